@@ -1175,15 +1175,16 @@ Res CkuvXmlSimpleReaderPrivate::entityDecl(Cur &c, size_t &i)
             return fail(XMLERR_LETTEREXPECTED, c, j);
         j = skipWs(c, j);
         if (chAt(c, j) == '>') {
-            // A parsed external entity, reported once its declaration is whole.
+            // A parsed external entity, reported once its declaration is
+            // whole: behind its '>'.
             i = j + 1;
             if (known)
                 return ROk;
-            setPos(c, j);
+            setPos(c, i);
             externEntities[name] = ExternEntity{pub, sys, CkuvString()};
             declared(ExternGeneral, name);
             if (declHnd && !declHnd->externalEntityDecl(name, pub, sys))
-                return refused(declHnd->errorString(), c, j);
+                return refused(declHnd->errorString(), c, i);
             return ROk;
         }
         if (keywordAndWs(c, j, "NDATA") != ROk)

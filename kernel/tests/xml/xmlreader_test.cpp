@@ -719,6 +719,32 @@ TEST(XmlReader, HandlerRefusalStopsWithItsErrorString)
     EXPECT_EQ(rec.log.size(), 2u);
 }
 
+// A refused declaration stands where it was reported: behind the value's
+// quote, the notation's name, the external identifier, or the '>' that ends
+// the declaration of a parsed external entity.
+TEST(XmlReader, RefusedDeclarationStandsWhereItWasReported)
+{
+    const struct {
+        const char *xml;
+        const char *refuse;
+        int column;
+    } cases[] = {
+        {"<!DOCTYPE a [<!ENTITY e 'x'>]><a/>", "internalEntityDecl", 28},
+        {"<!DOCTYPE a [<!ENTITY u SYSTEM 's' NDATA n>]><a/>", "unparsedEntityDecl", 43},
+        {"<!DOCTYPE a [<!ENTITY % p SYSTEM 's'>]><a/>", "externalEntityDecl", 37},
+        {"<!DOCTYPE a [<!ENTITY e SYSTEM 's'>]><a/>", "externalEntityDecl", 36},
+        {"<!DOCTYPE a [<!ENTITY e SYSTEM 's' >]><a/>", "externalEntityDecl", 37},
+    };
+    for (const auto &k : cases) {
+        for (int piece : {0, 1, 16}) {
+            const ParseResult r = parseXml(CkuvString(k.xml), piece, false, nullptr, k.refuse);
+            EXPECT_FALSE(r.ok) << k.xml;
+            EXPECT_EQ(r.error, "CkuvXml: error triggered by consumer\n") << k.xml;
+            EXPECT_EQ(r.column, k.column) << k.xml << " piece " << piece;
+        }
+    }
+}
+
 TEST(XmlReader, FeaturesAndProperties)
 {
     CkuvXmlSimpleReader reader;

@@ -217,11 +217,15 @@ Res CkuvXmlSimpleReaderPrivate::doctypeBody(Cur &c)
         }
         if (chAt(t, i) == '[') {
             ++i;
-            setPos(c, i);
+            // Reported at what follows the white space after '['.
+            size_t at = i;
+            while (at < t.n && isWs(t.s[at]))
+                ++at;
+            setPos(c, at);
             if (lexicalHnd && !startDTDwasReported) {
                 startDTDwasReported = true;
                 if (!lexicalHnd->startDTD(doctype, publicId, systemId))
-                    return refused(lexicalHnd->errorString(), c, i);
+                    return refused(lexicalHnd->errorString(), c, at);
             }
             inSubset = true;
         }

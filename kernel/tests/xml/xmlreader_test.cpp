@@ -721,25 +721,31 @@ TEST(XmlReader, HandlerRefusalStopsWithItsErrorString)
 
 // A refused declaration stands where it was reported: behind the value's
 // quote, the notation's name, the external identifier, or the '>' that ends
-// the declaration of a parsed external entity.
+// the declaration of a parsed external entity; the start of the document
+// type at the first declaration of its internal subset.
 TEST(XmlReader, RefusedDeclarationStandsWhereItWasReported)
 {
     const struct {
         const char *xml;
         const char *refuse;
+        int line;
         int column;
     } cases[] = {
-        {"<!DOCTYPE a [<!ENTITY e 'x'>]><a/>", "internalEntityDecl", 28},
-        {"<!DOCTYPE a [<!ENTITY u SYSTEM 's' NDATA n>]><a/>", "unparsedEntityDecl", 43},
-        {"<!DOCTYPE a [<!ENTITY % p SYSTEM 's'>]><a/>", "externalEntityDecl", 37},
-        {"<!DOCTYPE a [<!ENTITY e SYSTEM 's'>]><a/>", "externalEntityDecl", 36},
-        {"<!DOCTYPE a [<!ENTITY e SYSTEM 's' >]><a/>", "externalEntityDecl", 37},
+        {"<!DOCTYPE a [<!ENTITY e 'x'>]><a/>", "internalEntityDecl", 1, 28},
+        {"<!DOCTYPE a [<!ENTITY u SYSTEM 's' NDATA n>]><a/>", "unparsedEntityDecl", 1, 43},
+        {"<!DOCTYPE a [<!ENTITY % p SYSTEM 's'>]><a/>", "externalEntityDecl", 1, 37},
+        {"<!DOCTYPE a [<!ENTITY e SYSTEM 's'>]><a/>", "externalEntityDecl", 1, 36},
+        {"<!DOCTYPE a [<!ENTITY e SYSTEM 's' >]><a/>", "externalEntityDecl", 1, 37},
+        {"<!DOCTYPE a [\n  <!ENTITY e 'x'>\n]><a/>", "startDTD", 2, 3},
+        {"<!DOCTYPE a [ ]><a/>", "startDTD", 1, 15},
+        {"<!DOCTYPE a SYSTEM 's' ><a/>", "startDTD", 1, 24},
     };
     for (const auto &k : cases) {
         for (int piece : {0, 1, 16}) {
             const ParseResult r = parseXml(CkuvString(k.xml), piece, false, nullptr, k.refuse);
             EXPECT_FALSE(r.ok) << k.xml;
             EXPECT_EQ(r.error, "CkuvXml: error triggered by consumer\n") << k.xml;
+            EXPECT_EQ(r.line, k.line) << k.xml << " piece " << piece;
             EXPECT_EQ(r.column, k.column) << k.xml << " piece " << piece;
         }
     }

@@ -1249,9 +1249,15 @@ Res CkuvXmlSimpleReaderPrivate::notationDecl(Cur &c, size_t &i)
     size_t j = i;
     if (keyword(c, j, "<!NOTATION") != ROk)
         return RErr;
-    CkuvString name;
-    if (declName(c, j, XMLERR_UNEXPECTEDCHARACTER, name) != ROk)
+    if (spaceAfter(c, j, XMLERR_UNEXPECTEDCHARACTER) != ROk)
         return RErr;
+    // A '>' where the name belongs is a character out of place.
+    if (chAt(c, j) == '>')
+        return fail(XMLERR_UNEXPECTEDCHARACTER, c, j);
+    const size_t nameStart = j;
+    if (scanName(c, j, true) != ROk)
+        return RErr;
+    const CkuvString name = text(c, nameStart, j);
     if (!isWs(chAt(c, j)) && chAt(c, j) != '>')
         return fail(XMLERR_UNEXPECTEDCHARACTER, c, j);
     j = skipWs(c, j);

@@ -484,6 +484,8 @@ static const LocatedError declarationErrors[] = {
      35},
     {"<!DOCTYPE a [<!ENTITY % d '<!ENTITY g \"v\"'>%d;x>]><a/>",
      DTD "internalEntityDecl(%d,<!ENTITY g \"v\")\ninternalEntityDecl(g,v)\n", "CkuvXml: letter is expected\n", 47},
+    {"<!DOCTYPE a [<!NOTATION >]><a/>", DTD, "CkuvXml: unexpected character\n", 25},
+    {"<!DOCTYPE a [<!NOTATION 1>]><a/>", DTD, "CkuvXml: letter is expected\n", 25},
     {"<!DOCTYPE a [<!NOTATION n SYSTEM 's'x>]><a/>", DTD "notationDecl(n,<null>,s)\n", "CkuvXml: unexpected character\n",
      37},
     // cut off by the end of the document

@@ -174,12 +174,15 @@ struct ParseResult {
 // setPiece(source, k) before it is read: incrementally (a parse call, one
 // continuation a piece and one for the end), or whole in one parse call.
 template <typename SetPiece>
-ParseResult parseXmlPieces(int pieces, bool incremental, bool namespaces, SetPiece setPiece)
+ParseResult parseXmlPieces(int pieces, bool incremental, bool namespaces, SetPiece setPiece,
+                           Zarvik::CkuvXmlEntityResolver *resolver = nullptr, const std::string &refuseAt = "")
 {
     Zarvik::CkuvXmlSimpleReader reader;
     reader.setFeature(Zarvik::CkuvString(Zarvik::CkuvXmlSimpleReader::NamespacesFeature), namespaces);
     XmlRecorder rec;
+    rec.refuseAt = refuseAt;
     attach(reader, rec);
+    reader.setEntityResolver(resolver);
     Zarvik::CkuvXmlInputSource source;
     ParseResult r;
     setPiece(source, 0);
@@ -203,14 +206,17 @@ ParseResult parseXmlPieces(int pieces, bool incremental, bool namespaces, SetPie
 }
 
 // Parses text in one call, or fed in pieces of the given size.
-inline ParseResult parseXml(const Zarvik::CkuvString &text, int piece = 0, bool namespaces = true)
+inline ParseResult parseXml(const Zarvik::CkuvString &text, int piece = 0, bool namespaces = true,
+                            Zarvik::CkuvXmlEntityResolver *resolver = nullptr, const std::string &refuseAt = "")
 {
     if (piece <= 0)
-        return parseXmlPieces(1, false, namespaces, [&](Zarvik::CkuvXmlInputSource &s, int) { s.setData(text); });
+        return parseXmlPieces(
+            1, false, namespaces, [&](Zarvik::CkuvXmlInputSource &s, int) { s.setData(text); }, resolver, refuseAt);
     // Always at least one piece, even for an empty text.
     const int pieces = std::max(1, (text.size() + piece - 1) / piece);
-    return parseXmlPieces(pieces, true, namespaces,
-                          [&](Zarvik::CkuvXmlInputSource &s, int k) { s.setData(text.mid(k * piece, piece)); });
+    return parseXmlPieces(
+        pieces, true, namespaces,
+        [&](Zarvik::CkuvXmlInputSource &s, int k) { s.setData(text.mid(k * piece, piece)); }, resolver, refuseAt);
 }
 
 // Parses bytes in one call (no cuts), or fed in pieces that end at the

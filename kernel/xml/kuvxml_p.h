@@ -626,6 +626,7 @@ public:
     Res entityValueText(Cur &v, CkuvString &out, TextCarry &carry, bool runsOn);
     Res entityValueReference(const Cur &v, size_t &j, CkuvString &out, TextCarry &carry);
     Res peReference(const Cur &c, size_t &i, CkuvString &name);
+    Res parameterEntityText(const CkuvString &name, const Cur &c, size_t at, bool &found, CkuvString &text);
     bool entityExists(const CkuvString &name) const;
     Res quoted(const Cur &c, size_t &i, CkuvString &out, const char *error);
 };

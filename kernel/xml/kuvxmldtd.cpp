@@ -217,11 +217,15 @@ Res CkuvXmlSimpleReaderPrivate::doctypeBody(Cur &c)
         }
         if (chAt(t, i) == '[') {
             ++i;
-            setPos(c, i);
+            // Reported at what follows the white space after '['.
+            size_t at = i;
+            while (at < t.n && isWs(t.s[at]))
+                ++at;
+            setPos(c, at);
             if (lexicalHnd && !startDTDwasReported) {
                 startDTDwasReported = true;
                 if (!lexicalHnd->startDTD(doctype, publicId, systemId))
-                    return refused(lexicalHnd->errorString(), c, i);
+                    return refused(lexicalHnd->errorString(), c, at);
             }
             inSubset = true;
         }
@@ -594,6 +598,24 @@ Res CkuvXmlSimpleReaderPrivate::internalSubset(Cur &c, bool topLevel, TextCarry 
     }
 }
 
+// The text of parameter entity name: an internal one's value, or what the
+// resolver gives for an external one; found is false when there is none.
+Res CkuvXmlSimpleReaderPrivate::parameterEntityText(const CkuvString &name, const Cur &c, size_t at, bool &found,
+                                                    CkuvString &text)
+{
+    found = false;
+    auto it = parameterEntities.find(name);
+    if (it != parameterEntities.end()) {
+        text = it->second;
+        found = true;
+        return ROk;
+    }
+    auto ext = externParameterEntities.find(name);
+    if (ext == externParameterEntities.end())
+        return ROk;
+    return resolveExternal(ext->second.publicId, ext->second.systemId, found, text, c, at);
+}
+
 // At '%' in the internal subset: the reference, i moved past it, and the
 // entity's text read with a space on either side.
 Res CkuvXmlSimpleReaderPrivate::peInSubset(Cur &c, size_t &i, TextCarry &carry)
@@ -604,16 +626,8 @@ Res CkuvXmlSimpleReaderPrivate::peInSubset(Cur &c, size_t &i, TextCarry &carry)
     const size_t semi = i - 1; // text read from the entity stands here
     CkuvString replacement;
     bool found = false;
-    auto it = parameterEntities.find(name);
-    if (it != parameterEntities.end()) {
-        replacement = it->second;
-        found = true;
-    } else {
-        auto ext = externParameterEntities.find(name);
-        if (ext != externParameterEntities.end()
-            && resolveExternal(ext->second.publicId, ext->second.systemId, found, replacement, c, semi) != ROk)
-            return RErr;
-    }
+    if (parameterEntityText(name, c, semi, found, replacement) != ROk)
+        return RErr;
     if (!found) {
         if (contentHnd) {
             setPos(c, semi);
@@ -1038,8 +1052,11 @@ Res CkuvXmlSimpleReaderPrivate::entityValueReference(const Cur &v, size_t &j, Ck
     CkuvString name;
     if (peReference(v, j, name) != ROk)
         return RErr;
-    auto it = parameterEntities.find(name);
-    if (it == parameterEntities.end()) {
+    CkuvString value;
+    bool found = false;
+    if (parameterEntityText(name, v, j - 1, found, value) != ROk)
+        return RErr;
+    if (!found) {
         if (contentHnd) {
             setPos(v, j - 1);
             if (!contentHnd->skippedEntity(CkuvString("%") + name))
@@ -1048,7 +1065,6 @@ Res CkuvXmlSimpleReaderPrivate::entityValueReference(const Cur &v, size_t &j, Ck
         return ROk;
     }
     // Read in a literal, its quotes cannot end the value.
-    CkuvString value = it->second;
     value.replace(CkuvChar('"'), CkuvString("&quot;"));
     value.replace(CkuvChar('\''), CkuvString("&apos;"));
     if (enterEntity(CkuvString("%") + name, size_t(value.size()), v, j - 1) != ROk)
@@ -1163,15 +1179,16 @@ Res CkuvXmlSimpleReaderPrivate::entityDecl(Cur &c, size_t &i)
             return fail(XMLERR_LETTEREXPECTED, c, j);
         j = skipWs(c, j);
         if (chAt(c, j) == '>') {
-            // A parsed external entity, reported once its declaration is whole.
+            // A parsed external entity, reported once its declaration is
+            // whole: behind its '>'.
             i = j + 1;
             if (known)
                 return ROk;
-            setPos(c, j);
+            setPos(c, i);
             externEntities[name] = ExternEntity{pub, sys, CkuvString()};
             declared(ExternGeneral, name);
             if (declHnd && !declHnd->externalEntityDecl(name, pub, sys))
-                return refused(declHnd->errorString(), c, j);
+                return refused(declHnd->errorString(), c, i);
             return ROk;
         }
         if (keywordAndWs(c, j, "NDATA") != ROk)
@@ -1232,9 +1249,15 @@ Res CkuvXmlSimpleReaderPrivate::notationDecl(Cur &c, size_t &i)
     size_t j = i;
     if (keyword(c, j, "<!NOTATION") != ROk)
         return RErr;
-    CkuvString name;
-    if (declName(c, j, XMLERR_UNEXPECTEDCHARACTER, name) != ROk)
+    if (spaceAfter(c, j, XMLERR_UNEXPECTEDCHARACTER) != ROk)
         return RErr;
+    // A '>' where the name belongs is a character out of place.
+    if (chAt(c, j) == '>')
+        return fail(XMLERR_UNEXPECTEDCHARACTER, c, j);
+    const size_t nameStart = j;
+    if (scanName(c, j, true) != ROk)
+        return RErr;
+    const CkuvString name = text(c, nameStart, j);
     if (!isWs(chAt(c, j)) && chAt(c, j) != '>')
         return fail(XMLERR_UNEXPECTEDCHARACTER, c, j);
     j = skipWs(c, j);

@@ -490,6 +490,8 @@ static const LocatedError declarationErrors[] = {
      35},
     {"<!DOCTYPE a [<!ENTITY % d '<!ENTITY g \"v\"'>%d;x>]><a/>",
      DTD "internalEntityDecl(%d,<!ENTITY g \"v\")\ninternalEntityDecl(g,v)\n", "CkuvXml: letter is expected\n", 47},
+    {"<!DOCTYPE a [<!NOTATION >]><a/>", DTD, "CkuvXml: unexpected character\n", 25},
+    {"<!DOCTYPE a [<!NOTATION 1>]><a/>", DTD, "CkuvXml: letter is expected\n", 25},
     {"<!DOCTYPE a [<!NOTATION n SYSTEM 's'x>]><a/>", DTD "notationDecl(n,<null>,s)\n", "CkuvXml: unexpected character\n",
      37},
     // cut off by the end of the document
@@ -799,6 +801,38 @@ TEST(XmlReader, HandlerRefusalStandsWhereTheHandlerWasCalled)
     }
 }
 
+// A refused declaration stands where it was reported: behind the value's
+// quote, the notation's name, the external identifier, or the '>' that ends
+// the declaration of a parsed external entity; the start of the document
+// type at the first declaration of its internal subset.
+TEST(XmlReader, RefusedDeclarationStandsWhereItWasReported)
+{
+    const struct {
+        const char *xml;
+        const char *refuse;
+        int line;
+        int column;
+    } cases[] = {
+        {"<!DOCTYPE a [<!ENTITY e 'x'>]><a/>", "internalEntityDecl", 1, 28},
+        {"<!DOCTYPE a [<!ENTITY u SYSTEM 's' NDATA n>]><a/>", "unparsedEntityDecl", 1, 43},
+        {"<!DOCTYPE a [<!ENTITY % p SYSTEM 's'>]><a/>", "externalEntityDecl", 1, 37},
+        {"<!DOCTYPE a [<!ENTITY e SYSTEM 's'>]><a/>", "externalEntityDecl", 1, 36},
+        {"<!DOCTYPE a [<!ENTITY e SYSTEM 's' >]><a/>", "externalEntityDecl", 1, 37},
+        {"<!DOCTYPE a [\n  <!ENTITY e 'x'>\n]><a/>", "startDTD", 2, 3},
+        {"<!DOCTYPE a [ ]><a/>", "startDTD", 1, 15},
+        {"<!DOCTYPE a SYSTEM 's' ><a/>", "startDTD", 1, 24},
+    };
+    for (const auto &k : cases) {
+        for (int piece : {0, 1, 16}) {
+            const ParseResult r = parseXml(CkuvString(k.xml), piece, false, nullptr, k.refuse);
+            EXPECT_FALSE(r.ok) << k.xml;
+            EXPECT_EQ(r.error, "CkuvXml: error triggered by consumer\n") << k.xml;
+            EXPECT_EQ(r.line, k.line) << k.xml << " piece " << piece;
+            EXPECT_EQ(r.column, k.column) << k.xml << " piece " << piece;
+        }
+    }
+}
+
 TEST(XmlReader, FeaturesAndProperties)
 {
     CkuvXmlSimpleReader reader;
@@ -903,6 +937,22 @@ TEST(XmlReader, ExternalEntityThroughResolver)
     source.setData(CkuvString("<!DOCTYPE a [<!ENTITY x SYSTEM 'sys'>]><a>&x;</a>"));
     ASSERT_TRUE(reader.parse(source)) << rec.fatal;
     EXPECT_NE(joined(rec.log).find("characters(from sys)"), std::string::npos) << joined(rec.log);
+}
+
+// An external parameter entity in an entity value is read through the
+// resolver as in the internal subset; its quotes do not end the value.
+TEST(XmlReader, ExternalParameterEntityInEntityValueThroughResolver)
+{
+    const CkuvString text("<!DOCTYPE a [<!ENTITY % p SYSTEM \"it's\"><!ENTITY e '[%p;]'>]><a>&e;</a>");
+    for (int piece : {0, 1, 16}) {
+        Resolver resolver;
+        const ParseResult r = parseXml(text, piece, false, &resolver);
+        ASSERT_TRUE(r.ok) << r.error << " piece " << piece;
+        const std::string log = joined(r.log);
+        EXPECT_NE(log.find("internalEntityDecl(e,[from it&apos;s])"), std::string::npos) << log << " piece " << piece;
+        EXPECT_NE(log.find("characters([from it's])"), std::string::npos) << log << " piece " << piece;
+        EXPECT_EQ(log.find("skippedEntity"), std::string::npos) << log << " piece " << piece;
+    }
 }
 
 // Entities open inside one another beyond one more than the internal

@@ -12,7 +12,9 @@
 // long white space in the declarations and a tag, and declarations that a
 // parameter entity's text begins, with many attributes, a long enumeration
 // or a value of many references after it, and a long entity name before a
-// value of many references.
+// value of many references; a long value with a skipped and an external
+// parameter entity at its start, and a long declaration that an external
+// parameter entity's text begins.
 // Goal: fed in pieces, each costs a small constant times its whole read,
 // and twice the document costs about twice as much.
 
@@ -49,7 +51,9 @@ enum Kind {
     CarriedAttributes,
     WhiteSpace,
     CarriedDeclarations,
-    EntityNameReferences
+    EntityNameReferences,
+    ResolvedAfterSkipped,
+    ResolvedOpening
 };
 
 // Hex digits, name characters all, up to size.
@@ -199,9 +203,27 @@ CkuvString document(int kind, int kb)
             doc += "%q;";
         doc += "'>]><a/>";
         break;
+    case ResolvedAfterSkipped:
+        doc = "<!DOCTYPE a [<!ENTITY % q SYSTEM 'q'><!ENTITY e 'a%u;b%q;" + hexRun(size) + "'>]><a/>";
+        break;
+    case ResolvedOpening:
+        doc = "<!DOCTYPE a [<!ENTITY % r SYSTEM 'r'>%r;" + hexRun(size) + "'>]><a/>";
+        break;
     }
     return CkuvString::fromUtf8(doc.c_str());
 }
+
+// The texts of the external entities: system identifier "r" opens a
+// declaration, any other is a word.
+class Texts : public CkuvXmlDefaultHandler {
+public:
+    bool resolveEntity(const CkuvString &, const CkuvString &systemId, CkuvXmlInputSource *&ret) override
+    {
+        ret = new CkuvXmlInputSource;
+        ret->setData(systemId == CkuvString("r") ? CkuvString("<!ENTITY y '") : CkuvString("t"));
+        return true;
+    }
+};
 
 // One read of text, whole (piece 0) or in pieces; whether it succeeded.
 bool readOnce(const CkuvString &text, int piece)
@@ -213,6 +235,8 @@ bool readOnce(const CkuvString &text, int piece)
     reader.setErrorHandler(&handler);
     reader.setDeclHandler(&handler);
     reader.setLexicalHandler(&handler);
+    Texts texts;
+    reader.setEntityResolver(&texts);
     CkuvXmlInputSource source;
     if (piece == 0) {
         source.setData(text);
@@ -247,7 +271,7 @@ void BM_ReadWholeOrInPieces(benchmark::State &state)
 void kinds(benchmark::internal::Benchmark *b)
 {
     b->ArgNames({"kind", "kb", "piece"});
-    for (int kind = Subset; kind <= EntityNameReferences; ++kind) {
+    for (int kind = Subset; kind <= ResolvedOpening; ++kind) {
         if (kind == Laughs)
             continue;
         for (int kb : {4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048})

@@ -378,7 +378,8 @@ public:
     // internal subset that it reached between declarations: the state there
     // (the entity tables as the declarations before it left them, the
     // expansions counted, a declaration an entity's text left unfinished).
-    struct DoctypeMark {
+    // A place between two items of the subset and the reading's state there.
+    struct SubsetPlace {
         long long start = -1; // where "<!DOCTYPE" stands; -1: none
         long long at = -1;    // where the subset is read on; -1: not reached
         long long expandedUnits = 0;
@@ -386,6 +387,10 @@ public:
         CkuvString doctype, publicId, systemId;
         std::u16string carry;
         long long carryRef = 0;
+    };
+    void keepPlace(SubsetPlace &m, const Cur &c, const TextCarry &carry) const;
+    void takePlace(const SubsetPlace &m, size_t &i, TextCarry &carry);
+    struct DoctypeMark : SubsetPlace {
         std::map<CkuvString, CkuvString> entities, parameterEntities;
         std::map<CkuvString, ExternEntity> externEntities;
         std::map<CkuvString, ExternParameterEntity> externParameterEntities;
@@ -397,6 +402,7 @@ public:
         CkuvString valueText;
         long long valueUnits = 0;
         long long valueExpansions = 0;
+        bool valueSkipped = false;
     };
     DoctypeMark doctypeMark;
     // The last place between references of the entity value being marked.
@@ -406,6 +412,7 @@ public:
         int textSize = 0;
         long long units = 0;
         long long expansions = 0;
+        bool skipped = false; // a skipped entity was reported in the item before
     };
     ValueTrack valueTrack;
     bool markDoctype = false; // this trial reads with doctypeMark's tables
@@ -424,6 +431,34 @@ public:
     };
     std::map<std::pair<long long, size_t>, Resolved> resolved;
     void forgetResolvedBefore(long long off) { resolved.erase(resolved.begin(), resolved.lower_bound({off, 0})); }
+    // The resolver is asked in document order: a trial of a subset asks it
+    // only when all that stands before the reference has been reported.
+    // Otherwise it stops there and the document type, not yet come whole,
+    // is reported up to the item the reference is in (through it, when it
+    // is a reference of the subset, which has come whole), and the trial
+    // runs again. That reading stops between two items of the subset and
+    // goes on from there later.
+    typedef SubsetPlace ReportedMark;
+    ReportedMark reportedMark;
+    long long reportStop = -1;     // the reporting read being run stops here
+    bool reportPaused = false;     // and did
+    long long trialWantsReport = -1;
+    bool trialStopped = false;     // a trial stopped at a reference it may not resolve
+    bool trialHasContent = false;  // a content handler waits outside the trial
+    long long subsetRefEnd = -1;   // in a trial: the subset's item is a reference ending here
+    bool skippedInItem = false;    // in a trial: the item reported a skipped entity
+    // A trial stopped there waits for the end of the declaration at
+    // doctypeMark's place: until it comes, trials from `from` are not run
+    // again (they would stop at the same reference).
+    struct TrialWait {
+        long long from = -1;
+        long long item = -1;
+    };
+    TrialWait trialWait;
+    bool mayResolveInTrial();
+    bool reportDoctypeUpTo(long long stop);
+    bool resumeReported(const Cur &c, size_t &i, TextCarry &carry);
+    bool trialRead(size_t from);
 
     // Where a token of content may end, fed a character at a time from its
     // first ('<' or '&'): a start tag at a '>' outside its values, an end
@@ -485,6 +520,17 @@ public:
         long long end = -1; // where the declaration ends, once found
     };
     SubsetJoin subsetJoin;
+    // The end of the subset's item at doctypeMark's place, scanned as the
+    // data comes (see mayResolveInTrial).
+    struct ItemEnd {
+        long long from = -1;
+        std::u16string carry;
+        long long upTo = -1;
+        DeclEndScan scan;
+        long long end = -1;
+    };
+    ItemEnd itemEnd;
+    long long markedItemEnd();
     Cur joinDeclForTrial(const Cur &c, TextCarry &carry, size_t &end);
     size_t resumeScan(const Cur &c, long long startOff, size_t from, char16_t *quote = nullptr) const;
     Res suspendScan(const Cur &c, long long startOff, size_t at, char16_t quote);

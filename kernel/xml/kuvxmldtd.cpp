@@ -173,6 +173,8 @@ Res CkuvXmlSimpleReaderPrivate::doctypeDecl(Cur &c)
     if (!cut && !dataEnded() && std::find(c.s + c.p, c.s + end, char16_t('%')) != c.s + end) {
         trialDoctypeDone = false;
         const bool shows = trialShowsError(c.p);
+        if (!error.isNull())
+            return RErr; // reported while the trial asked for it
         if (!trialDoctypeDone) {
             if (!shows)
                 return RMore;
@@ -189,11 +191,14 @@ Res CkuvXmlSimpleReaderPrivate::doctypeDecl(Cur &c)
 Res CkuvXmlSimpleReaderPrivate::doctypeBody(Cur &c)
 {
     Cur t = part(c, c.n, c.p, true);
-    startDTDwasReported = false;
     TextCarry carry;
     size_t i = c.p + 9;
     bool marked = false;
-    bool inSubset = resumeDoctype(c, i, carry, marked);
+    bool inSubset = resumeReported(c, i, carry);
+    if (!inSubset) {
+        startDTDwasReported = false;
+        inSubset = resumeDoctype(c, i, carry, marked);
+    }
     if (!inSubset) {
         publicId.clear();
         systemId.clear();
@@ -255,9 +260,113 @@ Res CkuvXmlSimpleReaderPrivate::doctypeBody(Cur &c)
     }
     c.p = end + 1;
     trialDoctypeDone = probing;
-    if (!probing)
+    if (!probing) {
         doctypeMark = DoctypeMark(); // read: its trials are over
+        reportedMark = ReportedMark();
+    }
     return ROk;
+}
+
+// The reporting read of a document type goes on where one stopped before
+// its end had come.
+bool CkuvXmlSimpleReaderPrivate::resumeReported(const Cur &c, size_t &i, TextCarry &carry)
+{
+    if (probing || c.entity || c.split || reportedMark.start != offOf(c, c.p) || reportedMark.at < base)
+        return false;
+    takePlace(reportedMark, i, carry);
+    return true;
+}
+
+void CkuvXmlSimpleReaderPrivate::keepPlace(SubsetPlace &m, const Cur &c, const TextCarry &carry) const
+{
+    m.at = offOf(c, c.p);
+    m.carry = carry.text;
+    m.carryRef = carry.ref;
+    m.expandedUnits = expandedUnits;
+    m.expansions = expansions;
+    m.doctype = doctype;
+    m.publicId = publicId;
+    m.systemId = systemId;
+}
+
+void CkuvXmlSimpleReaderPrivate::takePlace(const SubsetPlace &m, size_t &i, TextCarry &carry)
+{
+    i = size_t(m.at - base);
+    carry.text = m.carry;
+    carry.ref = m.carryRef;
+    expandedUnits = m.expandedUnits;
+    expansions = m.expansions;
+    doctype = m.doctype;
+    publicId = m.publicId;
+    systemId = m.systemId;
+}
+
+// Reports the document type a trial is reading, which has not come whole,
+// up to stop, a place between two items of its subset that the trial
+// reached: false when that reading fails (its error reported).
+bool CkuvXmlSimpleReaderPrivate::reportDoctypeUpTo(long long stop)
+{
+    const long long start = doctypeMark.start;
+    Cur c{buf.data(), buf.size(), size_t(start - base), false, 0, false};
+    reportStop = stop;
+    reportPaused = false;
+    const Res r = doctypeBody(c);
+    reportStop = -1;
+    if (reportPaused) {
+        reportPaused = false;
+        reportedMark.start = start;
+        return true;
+    }
+    // Only an error keeps it from the stop, which stands inside the subset.
+    if (r == ROk || error.isNull())
+        reportParseError(CkuvString(XMLERR_ERRORPARSINGDOCTYPE));
+    return false;
+}
+
+// In a trial of a subset, at a reference whose answer the resolver has not
+// given yet: whether the resolver may be asked now. If not, the trial
+// stops, asking for the reporting to go on when it can.
+bool CkuvXmlSimpleReaderPrivate::mayResolveInTrial()
+{
+    if (!probing || !subsetMarks)
+        return true;
+    const bool reported = reportedMark.start == doctypeMark.start;
+    if (reported && reportedMark.at == doctypeMark.at && subsetRefEnd < 0 && !skippedInItem)
+        return true;
+    long long stop = subsetRefEnd >= 0 ? subsetRefEnd : doctypeMark.at;
+    if (reported && stop <= reportedMark.at) {
+        // The declaration has reported a skipped entity before the
+        // reference: it is reported whole once its end has come.
+        const long long end = markedItemEnd();
+        stop = end < 0 ? -1 : end + 1;
+    }
+    trialWantsReport = stop;
+    trialStopped = true;
+    return false;
+}
+
+// Where the declaration at doctypeMark's place ends ('>'), -1 while it has
+// not come; the scan goes on from where the last call left it.
+long long CkuvXmlSimpleReaderPrivate::markedItemEnd()
+{
+    ItemEnd &k = itemEnd;
+    if (k.from != doctypeMark.at || k.carry != doctypeMark.carry) {
+        k = ItemEnd();
+        k.from = doctypeMark.at;
+        k.carry = doctypeMark.carry;
+        k.upTo = k.from;
+        for (char16_t ch : k.carry)
+            k.scan.feed(ch);
+        // Before its '<': the white space between items.
+        if (k.carry.empty())
+            while (k.upTo < base + static_cast<long long>(buf.size()) && isWs(buf[size_t(k.upTo - base)]))
+                ++k.upTo;
+    }
+    const long long last = base + static_cast<long long>(buf.size());
+    for (; k.end < 0 && k.upTo < last; ++k.upTo)
+        if (k.scan.feed(buf[size_t(k.upTo - base)]))
+            k.end = k.upTo;
+    return k.end;
 }
 
 void CkuvXmlSimpleReaderPrivate::swapDoctypeTables()
@@ -292,14 +401,7 @@ bool CkuvXmlSimpleReaderPrivate::resumeDoctype(const Cur &c, size_t &i, TextCarr
     marked = true;
     if (doctypeMark.at < base)
         return false;
-    i = size_t(doctypeMark.at - base);
-    carry.text = doctypeMark.carry;
-    carry.ref = doctypeMark.carryRef;
-    expandedUnits = doctypeMark.expandedUnits;
-    expansions = doctypeMark.expansions;
-    doctype = doctypeMark.doctype;
-    publicId = doctypeMark.publicId;
-    systemId = doctypeMark.systemId;
+    takePlace(doctypeMark, i, carry);
     return true;
 }
 
@@ -309,14 +411,9 @@ void CkuvXmlSimpleReaderPrivate::markSubset(const Cur &c, const TextCarry &carry
 {
     if (!subsetMarks)
         return;
-    doctypeMark.at = offOf(c, c.p);
-    doctypeMark.carry = carry.text;
-    doctypeMark.carryRef = carry.ref;
-    doctypeMark.expandedUnits = expandedUnits;
-    doctypeMark.expansions = expansions;
-    doctypeMark.doctype = doctype;
-    doctypeMark.publicId = publicId;
-    doctypeMark.systemId = systemId;
+    subsetRefEnd = -1;
+    skippedInItem = false;
+    keepPlace(doctypeMark, c, carry);
     declaredInTrial.clear();
 }
 
@@ -521,8 +618,14 @@ Res CkuvXmlSimpleReaderPrivate::internalSubset(Cur &c, bool topLevel, TextCarry 
 {
     std::u16string joined;
     for (;;) {
-        if (topLevel)
+        if (topLevel) {
             markSubset(c, carry);
+            if (reportStop >= 0 && !probing && offOf(c, c.p) >= reportStop) {
+                keepPlace(reportedMark, c, carry);
+                reportPaused = true;
+                return RErr;
+            }
+        }
         if (!carry.text.empty()) {
             const size_t split = carry.text.size();
             // A trial at the top level goes on with what the one before joined.
@@ -623,12 +726,15 @@ Res CkuvXmlSimpleReaderPrivate::peInSubset(Cur &c, size_t &i, TextCarry &carry)
     CkuvString name;
     if (peReference(c, i, name) != ROk)
         return RErr;
+    if (probing && !c.entity && c.split == 0)
+        subsetRefEnd = offOf(c, i);
     const size_t semi = i - 1; // text read from the entity stands here
     CkuvString replacement;
     bool found = false;
     if (parameterEntityText(name, c, semi, found, replacement) != ROk)
         return RErr;
     if (!found) {
+        skippedInItem = skippedInItem || (probing && trialHasContent);
         if (contentHnd) {
             setPos(c, semi);
             if (!contentHnd->skippedEntity(CkuvString("%") + name))
@@ -1057,6 +1163,7 @@ Res CkuvXmlSimpleReaderPrivate::entityValueReference(const Cur &v, size_t &j, Ck
     if (parameterEntityText(name, v, j - 1, found, value) != ROk)
         return RErr;
     if (!found) {
+        skippedInItem = skippedInItem || (probing && trialHasContent);
         if (contentHnd) {
             setPos(v, j - 1);
             if (!contentHnd->skippedEntity(CkuvString("%") + name))
@@ -1099,12 +1206,13 @@ Res CkuvXmlSimpleReaderPrivate::entityValue(const Cur &c, size_t &i, CkuvString 
         out = std::move(m.valueText);
         expandedUnits = m.valueUnits;
         expansions = m.valueExpansions;
+        skippedInItem = skippedInItem || m.valueSkipped;
     }
     m.valueStart = -1;
     Cur v = part(c, close, from, true);
     TextCarry carry;
     if (marking)
-        valueTrack = ValueTrack{&v, from, out.size(), expandedUnits, expansions};
+        valueTrack = ValueTrack{&v, from, out.size(), expandedUnits, expansions, skippedInItem};
     if (close >= c.n)
         valueEndsInData(v, from, QuietEntityValue, q);
     const Res r = entityValueText(v, out, carry, false);
@@ -1117,6 +1225,7 @@ Res CkuvXmlSimpleReaderPrivate::entityValue(const Cur &c, size_t &i, CkuvString 
             m.valueText = std::move(out);
             m.valueUnits = valueTrack.units;
             m.valueExpansions = valueTrack.expansions;
+            m.valueSkipped = valueTrack.skipped;
         }
     }
     if (r != ROk)

@@ -336,6 +336,7 @@ bool CkuvXmlSimpleReaderPrivate::parseBegin(bool incrementalParse)
     hintStart = -1;
     quiet = Quiet();
     doctypeMark = DoctypeMark();
+    reportedMark = ReportedMark();
     carryScan = CarryScan();
     trialHint = ScanHint();
     tagMark = TagMark();
@@ -346,6 +347,8 @@ bool CkuvXmlSimpleReaderPrivate::parseBegin(bool incrementalParse)
     entityMark = EntityMark();
     trialJoin = TrialJoin();
     subsetJoin = SubsetJoin();
+    itemEnd = ItemEnd();
+    trialWait = TrialWait();
     resolved.clear();
     suspended = incremental;
     if (contentHnd) {
@@ -399,6 +402,8 @@ bool CkuvXmlSimpleReaderPrivate::parseOn(bool startedAtEnd)
     // character that shows it: the token is read as far as it goes, as if
     // nothing more came, and so reported up to that error.
     if (unfinishedShowsError()) {
+        if (!error.isNull())
+            return stop(); // reported while a trial asked for it
         endedHere = true;
         c = Cur{buf.data(), buf.size(), pos, false, 0, false};
         const Res r = readOn(c);
@@ -635,9 +640,29 @@ void CkuvXmlSimpleReaderPrivate::forgetDeclaredInTrial()
 // Reads what has come, from `from` on, as if nothing more came, with the
 // handlers detached, and puts the reader's state back: true when it shows
 // an error before the end. The resolver's answers stay for the reading
-// that follows.
+// that follows. A trial that needs an answer before what stands ahead of
+// its reference has been reported has that reported first; an error in
+// that reporting is reported at once (true, with the error set).
 bool CkuvXmlSimpleReaderPrivate::trialShowsError(size_t from)
 {
+    if (trialWait.from == base + static_cast<long long>(from) && trialWait.item == doctypeMark.at
+        && markedItemEnd() < 0)
+        return false;
+    trialWait = TrialWait();
+    for (;;) {
+        const bool shows = trialRead(from);
+        if (trialWantsReport < 0)
+            return shows;
+        if (!reportDoctypeUpTo(trialWantsReport))
+            return true;
+    }
+}
+
+bool CkuvXmlSimpleReaderPrivate::trialRead(size_t from)
+{
+    trialWantsReport = -1;
+    trialStopped = false;
+    trialHasContent = contentHnd != nullptr;
     CkuvXmlReaderTokenState saved = *this;
     // The handlers are taken out for the trial and put back after it.
     CkuvXmlContentHandler *content = nullptr;
@@ -658,7 +683,14 @@ bool CkuvXmlSimpleReaderPrivate::trialShowsError(size_t from)
     keptForTrial = false;
     declaredInTrial.clear();
     Cur c{buf.data(), buf.size(), from, false, 0, false};
-    const bool shows = readOn(c) == RErr && !error.isNull() && error != CkuvString(XMLERR_UNEXPECTEDEOF);
+    bool shows = readOn(c) == RErr && !error.isNull() && error != CkuvString(XMLERR_UNEXPECTEDEOF);
+    if (trialStopped) {
+        // Nothing was looked at behind the reference.
+        shows = false;
+        tailKind = QuietNone;
+        if (trialWantsReport < 0)
+            trialWait = TrialWait{base + static_cast<long long>(from), doctypeMark.at};
+    }
     tailUnits = expandedUnits;
     tailExpansions = expansions;
     endedHere = false;
@@ -1279,6 +1311,8 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::resolveExternal(cons
         answer.publicId = pub;
         answer.systemId = sys;
         CkuvXmlInputSource *source = nullptr;
+        if (!mayResolveInTrial())
+            return RErr;
         setPos(c, i);
         answer.accepted = entityRes->resolveEntity(pub, sys, source);
         if (!answer.accepted)
@@ -1416,7 +1450,7 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::literalText(Cur &c, 
             continue;
         }
         if (valueTrack.value == &c)
-            valueTrack = ValueTrack{&c, c.p, out.size(), expandedUnits, expansions};
+            valueTrack = ValueTrack{&c, c.p, out.size(), expandedUnits, expansions, skippedInItem};
         if (c.p >= c.n)
             return ROk;
         const char16_t ch = c.s[c.p];

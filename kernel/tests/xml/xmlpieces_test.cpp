@@ -736,3 +736,180 @@ TEST(XmlPieces, RandomDocumentsReadAlikeWholeAndInPieces)
         }
     }
 }
+
+namespace {
+
+// A resolver whose texts are the system identifiers, '~' standing for an
+// apostrophe; "refuse" is refused. It asks are logged among the events.
+class LoggingResolver : public CkuvXmlDefaultHandler {
+public:
+    std::vector<std::string> *log = nullptr;
+    bool resolveEntity(const CkuvString &, const CkuvString &systemId, CkuvXmlInputSource *&ret) override
+    {
+        std::string text = systemId.toStdString();
+        log->push_back("resolveEntity(" + text + ")");
+        if (text == "refuse")
+            return false;
+        for (char &ch : text)
+            ch = ch == '~' ? '\'' : ch;
+        ret = new CkuvXmlInputSource;
+        ret->setData(CkuvString::fromUtf8(text.c_str()));
+        return true;
+    }
+};
+
+// The events with the resolver's questions among them, whole (no cuts) or
+// in pieces ending at the cuts; failedCall: the call that returned false.
+std::string readWithResolver(const CkuvString &text, const std::vector<int> &cuts, int *failedCall = nullptr)
+{
+    CkuvXmlSimpleReader reader;
+    reader.setFeature(CkuvString(CkuvXmlSimpleReader::NamespacesFeature), false);
+    kuvtest::XmlRecorder rec;
+    kuvtest::attach(reader, rec);
+    LoggingResolver resolver;
+    resolver.log = &rec.log;
+    reader.setEntityResolver(&resolver);
+    CkuvXmlInputSource source;
+    bool ok = true;
+    int call = 0;
+    if (cuts.empty()) {
+        source.setData(text);
+        ok = reader.parse(&source, false);
+    } else {
+        for (size_t k = 0; ok && k < cuts.size() && (rec.log.empty() || rec.log.back() != "endDocument"); ++k) {
+            const int from = k == 0 ? 0 : cuts[k - 1];
+            source.setData(text.mid(from, cuts[k] - from));
+            call = int(k);
+            ok = k == 0 ? reader.parse(&source, true) : reader.parseContinue();
+        }
+        if (ok && rec.log.back() != "endDocument") {
+            call = int(cuts.size());
+            ok = reader.parseContinue();
+        }
+    }
+    if (failedCall)
+        *failedCall = ok ? -1 : call;
+    std::string out = ok ? "ok\n" : "failed\n";
+    for (const std::string &line : rec.log)
+        out += line + "\n";
+    return out + rec.fatal + "@" + std::to_string(rec.fatalLine) + ":" + std::to_string(rec.fatalColumn);
+}
+
+std::vector<int> evenCuts(int size, int piece)
+{
+    std::vector<int> cuts;
+    for (int at = piece; at < size + piece; at += piece)
+        cuts.push_back(std::min(at, size));
+    return cuts;
+}
+
+} // namespace
+
+// In pieces the resolver is asked where the whole read asks it: after
+// everything before the reference has been reported. An error behind the
+// reference still ends the call that brings its character.
+TEST(XmlPieces, ResolverIsAskedInDocumentOrder)
+{
+    const struct {
+        const char *xml;
+        int at; // in pieces of one character: the call that fails, -1 none
+    } cases[] = {
+        {"<!DOCTYPE a [<!ENTITY % p SYSTEM '<!ENTITY y ~t~>'><!ENTITY x 'v'>%p;<!ENTITY z 'w'>]><a>&y;</a>", -1},
+        // Declarations inside the entity's text before a reference in it.
+        {"<!DOCTYPE a [<!ENTITY % q SYSTEM '<!ENTITY y ~t~>'><!ENTITY % i '<!ENTITY j \"k\">&#37;q;'>"
+         "<!ENTITY x 'v'>%i;<!ENTITY z 'w'>]><a>&y;&j;</a>",
+         -1},
+        {"<!DOCTYPE a [<!ENTITY % p SYSTEM 'tt'><!ENTITY x 'v'><!ENTITY e 'a%p;b'><!ENTITY z 'w'>]><a>&e;</a>", -1},
+        {"<!DOCTYPE a [<!ENTITY % p SYSTEM 'tt'><!ENTITY e 'a%p;b%p;c'>]><a>&e;</a>", -1},
+        // A skipped entity before the reference in the same value.
+        {"<!DOCTYPE a [<!ENTITY % p SYSTEM 'tt'><!ENTITY x 'v'><!ENTITY e 'a%u;b%p;c'><!ENTITY z 'w'>]><a>&e;</a>", -1},
+        {"<!DOCTYPE a [<!ENTITY % p SYSTEM 'tt'><!ENTITY e 'a%u;b%p;c%p;'><!BAD>]><a/>", 66},
+        // A declaration the entity's text leaves open, closed after the reference.
+        {"<!DOCTYPE a [<!ENTITY % p SYSTEM '<!ENTITY y ~t'>%p;~><!ENTITY z 'w'>]><a>&y;</a>", 66},
+        {"<!DOCTYPE a [<!ENTITY % p SYSTEM '<!ENTITY y ~%u;'>%p;%u;%p;'><!BAD>]><a/>", 64},
+        {"<!DOCTYPE a [<!ENTITY % p SYSTEM 'refuse'><!ENTITY x 'v'>%p;<!ENTITY z 'w'>]><a/>", 59},
+        {"<!DOCTYPE a [<!ENTITY % p SYSTEM '<!BAD>'><!ENTITY x 'v'>%p;<!ENTITY z 'w'>]><a/>", 59},
+        {"<!DOCTYPE a [<!ENTITY % p SYSTEM ' '><!ENTITY x 'v'>%p; <!BAD ]><a/>", 58},
+        {"<!DOCTYPE a [<!ENTITY % p SYSTEM 'p1'><!ENTITY % q SYSTEM 'q1'>%p;<!ENTITY z 'w'>%q;%p;]><a/>", 65},
+        {"<!DOCTYPE a [<!ENTITY % p SYSTEM '<!--c-->'><?pi d?>%p;<!--d-->]><a/>", -1},
+        // References in content.
+        {"<!DOCTYPE a [<!ENTITY x SYSTEM 'xx'><!ENTITY y 'v'>]><a>t&y;u&x;w<b/>&x;</a>", -1},
+        {"<!DOCTYPE a [<!ENTITY x SYSTEM '<b>'><!ENTITY u SYSTEM '</b>'>]><a>t&x;u&u;w</a>", -1},
+    };
+    for (const auto &k : cases) {
+        const CkuvString text = CkuvString::fromUtf8(k.xml);
+        const std::string whole = readWithResolver(text, {});
+        for (int piece : {1, 2, 3, 5, 7, 16}) {
+            int failedCall = 0;
+            EXPECT_EQ(readWithResolver(text, evenCuts(text.size(), piece), &failedCall), whole)
+                << k.xml << " piece " << piece;
+            if (piece == 1) {
+                EXPECT_EQ(failedCall, k.at) << k.xml;
+            }
+        }
+    }
+}
+
+// Random internal subsets of external and internal parameter entities,
+// references to them in the subset and in entity values, skipped ones and
+// declarations their texts leave open, read whole and in random pieces:
+// the same events, the resolver's questions among them, and result.
+TEST(XmlPieces, RandomSubsetsAskTheResolverAlikeWholeAndInPieces)
+{
+    std::mt19937 rng(20261218);
+    const auto upTo = [&rng](int n) { return int(rng() % unsigned(n)); };
+    static const char *const texts[] = {"<!ENTITY y ~t~>", "<!ENTITY y ~t", "<!--c-->", "<?pi x?>", "<!BAD>", " ",
+                                        "refuse", "<!ENTITY y ~%u;", "%u;", "<!ENTITY % z ~<!ENTITY w ~~>~>%z;"};
+    const int documents = kuvtest::kuvTestSanitized || kuvtest::kuvTestEmulated ? 300 : 3000;
+    int failures = 0;
+    for (int n = 0; n < documents && failures < 3; ++n) {
+        std::string d = "<!DOCTYPE a [";
+        for (int k = upTo(3); k >= 0; --k)
+            d += "<!ENTITY % p" + std::to_string(k) + " SYSTEM '" + texts[upTo(int(sizeof texts / sizeof *texts))] + "'>";
+        for (int k = upTo(8) + 1; k > 0; --k) {
+            const std::string p = std::to_string(upTo(3));
+            switch (upTo(8)) {
+            case 0:
+            case 1:
+                d += "<!ENTITY % p" + p + " SYSTEM '" + texts[upTo(int(sizeof texts / sizeof *texts))] + "'>";
+                break;
+            case 2:
+                d += "<!ENTITY % i" + p + " '<!ENTITY j" + p + " \"k\">&#37;p" + std::to_string(upTo(3)) + ";'>";
+                break;
+            case 3:
+                d += std::string(upTo(2) ? "%p" : "%i") + p + ";";
+                break;
+            case 4:
+                d += "<!ENTITY e" + p + " 'a" + (upTo(2) ? "%u;" : "") + "b%p" + p + ";c" + (upTo(2) ? "%p0;" : "") + "'>";
+                break;
+            case 5:
+                d += upTo(2) ? "'>" : "%u;";
+                break;
+            case 6:
+                d += upTo(2) ? "<!--d-->" : "<?q r?>";
+                break;
+            default:
+                d += "<!ENTITY x" + p + " 'v'>";
+                break;
+            }
+            if (upTo(3) == 0)
+                d += " ";
+        }
+        d += "]><a>&e0;&y;</a>";
+        if (upTo(4) == 0)
+            d[size_t(upTo(int(d.size())))] = "<>%;'a "[upTo(7)];
+        const CkuvString text = CkuvString::fromUtf8(d.c_str());
+        const std::string whole = readWithResolver(text, {});
+        std::vector<int> cuts;
+        const int fixed = upTo(3) == 0 ? 1 : 0;
+        for (int at = 0; at < text.size();)
+            cuts.push_back(at = std::min(text.size(), at + (fixed ? fixed : 1 + upTo(16))));
+        if (cuts.empty())
+            cuts.push_back(0);
+        const std::string parts = readWithResolver(text, cuts);
+        if (parts != whole) {
+            ++failures;
+            ADD_FAILURE() << "document " << n << ": " << d << "\nwhole:  " << whole << "\npieces: " << parts;
+        }
+    }
+}

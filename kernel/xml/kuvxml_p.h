@@ -135,6 +135,11 @@ struct CkuvXmlReaderTokenState {
     bool doctypeRead = false;
     bool startDTDwasReported = false;
 
+    // The place of the last keyed event of the reading (see eventKey), and
+    // how many came there before it.
+    long long keyOff = -1;
+    size_t keyCount = 0;
+
     // An entity's text read in content is read as if it stood in place of
     // its reference: a token it leaves unfinished is carried on into the
     // text after the reference.
@@ -402,7 +407,6 @@ public:
         CkuvString valueText;
         long long valueUnits = 0;
         long long valueExpansions = 0;
-        bool valueSkipped = false;
     };
     DoctypeMark doctypeMark;
     // The last place between references of the entity value being marked.
@@ -412,7 +416,6 @@ public:
         int textSize = 0;
         long long units = 0;
         long long expansions = 0;
-        bool skipped = false; // a skipped entity was reported in the item before
     };
     ValueTrack valueTrack;
     bool markDoctype = false; // this trial reads with doctypeMark's tables
@@ -420,16 +423,26 @@ public:
     void swapDoctypeTables();
     bool resumeDoctype(const Cur &c, size_t &i, TextCarry &carry, bool &marked);
     void markSubset(const Cur &c, const TextCarry &carry);
-    // The resolver's answers, by where their reference stands (in an
-    // entity's text: where the entity's reference stands, and the place in
-    // the text). A trial asks the resolver when the reference has come, and
-    // the reading that follows takes that answer: one question a reference.
+    // The resolver's answers, by eventKey. A trial asks the resolver when
+    // the reference has come, and the reading that follows takes that
+    // answer: one question a reference.
     struct Resolved {
         CkuvString publicId, systemId, text, refusal;
         bool accepted = false;
         bool found = false;
     };
     std::map<std::pair<long long, size_t>, Resolved> resolved;
+    // The key of an event that a trial hands on to the reading that follows:
+    // where its reference stands (an entity's text stands at its reference)
+    // and the number of keyed events before it there since the reading, or
+    // the item of the subset, began; both meet them in the same order.
+    std::pair<long long, size_t> eventKey(const Cur &c, size_t i)
+    {
+        const long long off = offOf(c, i);
+        keyCount = off == keyOff ? keyCount + 1 : 0;
+        keyOff = off;
+        return {off, keyCount};
+    }
     void forgetResolvedBefore(long long off) { resolved.erase(resolved.begin(), resolved.lower_bound({off, 0})); }
     // The resolver is asked in document order: a trial of a subset asks it
     // only when all that stands before the reference has been reported.
@@ -444,17 +457,16 @@ public:
     bool reportPaused = false;     // and did
     long long trialWantsReport = -1;
     bool trialStopped = false;     // a trial stopped at a reference it may not resolve
-    bool trialHasContent = false;  // a content handler waits outside the trial
+    CkuvXmlContentHandler *trialContent = nullptr; // the one detached for the trial
     long long subsetRefEnd = -1;   // in a trial: the subset's item is a reference ending here
-    bool skippedInItem = false;    // in a trial: the item reported a skipped entity
-    // A trial stopped there waits for the end of the declaration at
-    // doctypeMark's place: until it comes, trials from `from` are not run
-    // again (they would stop at the same reference).
-    struct TrialWait {
-        long long from = -1;
-        long long item = -1;
+    // Skipped parameter entities a trial has reported (skippedParameter), by
+    // eventKey: the reading that follows takes the handler's answer.
+    struct Heard {
+        bool accepted = false;
+        CkuvString refusal;
     };
-    TrialWait trialWait;
+    std::map<std::pair<long long, size_t>, Heard> skippedHeard;
+    Res skippedParameter(const CkuvString &name, const Cur &c, size_t i);
     bool mayResolveInTrial();
     bool reportDoctypeUpTo(long long stop);
     bool resumeReported(const Cur &c, size_t &i, TextCarry &carry);
@@ -520,17 +532,6 @@ public:
         long long end = -1; // where the declaration ends, once found
     };
     SubsetJoin subsetJoin;
-    // The end of the subset's item at doctypeMark's place, scanned as the
-    // data comes (see mayResolveInTrial).
-    struct ItemEnd {
-        long long from = -1;
-        std::u16string carry;
-        long long upTo = -1;
-        DeclEndScan scan;
-        long long end = -1;
-    };
-    ItemEnd itemEnd;
-    long long markedItemEnd();
     Cur joinDeclForTrial(const Cur &c, TextCarry &carry, size_t &end);
     size_t resumeScan(const Cur &c, long long startOff, size_t from, char16_t *quote = nullptr) const;
     Res suspendScan(const Cur &c, long long startOff, size_t at, char16_t quote);

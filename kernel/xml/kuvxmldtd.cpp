@@ -263,6 +263,7 @@ Res CkuvXmlSimpleReaderPrivate::doctypeBody(Cur &c)
     if (!probing) {
         doctypeMark = DoctypeMark(); // read: its trials are over
         reportedMark = ReportedMark();
+        skippedHeard.clear();
     }
     return ROk;
 }
@@ -310,6 +311,7 @@ bool CkuvXmlSimpleReaderPrivate::reportDoctypeUpTo(long long stop)
     Cur c{buf.data(), buf.size(), size_t(start - base), false, 0, false};
     reportStop = stop;
     reportPaused = false;
+    keyOff = -1;
     const Res r = doctypeBody(c);
     reportStop = -1;
     if (reportPaused) {
@@ -331,42 +333,46 @@ bool CkuvXmlSimpleReaderPrivate::mayResolveInTrial()
     if (!probing || !subsetMarks)
         return true;
     const bool reported = reportedMark.start == doctypeMark.start;
-    if (reported && reportedMark.at == doctypeMark.at && subsetRefEnd < 0 && !skippedInItem)
+    const long long stop = subsetRefEnd >= 0 ? subsetRefEnd : doctypeMark.at;
+    // In a declaration whose items before are reported, only skipped
+    // entities and the resolver's questions come before the reference, and
+    // the trial has reported them.
+    if (reported && stop <= reportedMark.at)
         return true;
-    long long stop = subsetRefEnd >= 0 ? subsetRefEnd : doctypeMark.at;
-    if (reported && stop <= reportedMark.at) {
-        // The declaration has reported a skipped entity before the
-        // reference: it is reported whole once its end has come.
-        const long long end = markedItemEnd();
-        stop = end < 0 ? -1 : end + 1;
-    }
     trialWantsReport = stop;
     trialStopped = true;
     return false;
 }
 
-// Where the declaration at doctypeMark's place ends ('>'), -1 while it has
-// not come; the scan goes on from where the last call left it.
-long long CkuvXmlSimpleReaderPrivate::markedItemEnd()
+// A parameter entity without text: skippedEntity("%name") to the content
+// handler. A trial of a declaration reports it when all before the
+// declaration has been reported, so that the resolver may be asked after it
+// in the trial; the reading that follows takes the handler's answer.
+Res CkuvXmlSimpleReaderPrivate::skippedParameter(const CkuvString &name, const Cur &c, size_t i)
 {
-    ItemEnd &k = itemEnd;
-    if (k.from != doctypeMark.at || k.carry != doctypeMark.carry) {
-        k = ItemEnd();
-        k.from = doctypeMark.at;
-        k.carry = doctypeMark.carry;
-        k.upTo = k.from;
-        for (char16_t ch : k.carry)
-            k.scan.feed(ch);
-        // Before its '<': the white space between items.
-        if (k.carry.empty())
-            while (k.upTo < base + static_cast<long long>(buf.size()) && isWs(buf[size_t(k.upTo - base)]))
-                ++k.upTo;
+    const std::pair<long long, size_t> key = eventKey(c, i);
+    CkuvXmlContentHandler *handler = contentHnd;
+    if (probing) {
+        // Not in a reference of the subset: the declarations of its text
+        // are reported when it is.
+        const bool reported = subsetMarks && reportedMark.start == doctypeMark.start
+                              && reportedMark.at == doctypeMark.at && subsetRefEnd < 0;
+        handler = reported ? trialContent : nullptr;
     }
-    const long long last = base + static_cast<long long>(buf.size());
-    for (; k.end < 0 && k.upTo < last; ++k.upTo)
-        if (k.scan.feed(buf[size_t(k.upTo - base)]))
-            k.end = k.upTo;
-    return k.end;
+    auto heard = skippedHeard.find(key);
+    if (heard == skippedHeard.end()) {
+        if (!handler)
+            return ROk;
+        setPos(c, i);
+        Heard answer;
+        answer.accepted = handler->skippedEntity(CkuvString("%") + name);
+        if (!answer.accepted)
+            answer.refusal = handler->errorString();
+        if (!probing)
+            return answer.accepted ? ROk : refused(answer.refusal, c, i);
+        heard = skippedHeard.insert_or_assign(key, std::move(answer)).first;
+    }
+    return heard->second.accepted ? ROk : refused(heard->second.refusal, c, i);
 }
 
 void CkuvXmlSimpleReaderPrivate::swapDoctypeTables()
@@ -412,7 +418,6 @@ void CkuvXmlSimpleReaderPrivate::markSubset(const Cur &c, const TextCarry &carry
     if (!subsetMarks)
         return;
     subsetRefEnd = -1;
-    skippedInItem = false;
     keepPlace(doctypeMark, c, carry);
     declaredInTrial.clear();
 }
@@ -619,6 +624,7 @@ Res CkuvXmlSimpleReaderPrivate::internalSubset(Cur &c, bool topLevel, TextCarry 
     std::u16string joined;
     for (;;) {
         if (topLevel) {
+            keyOff = -1; // each item counts its events from its start
             markSubset(c, carry);
             if (reportStop >= 0 && !probing && offOf(c, c.p) >= reportStop) {
                 keepPlace(reportedMark, c, carry);
@@ -733,15 +739,8 @@ Res CkuvXmlSimpleReaderPrivate::peInSubset(Cur &c, size_t &i, TextCarry &carry)
     bool found = false;
     if (parameterEntityText(name, c, semi, found, replacement) != ROk)
         return RErr;
-    if (!found) {
-        skippedInItem = skippedInItem || (probing && trialHasContent);
-        if (contentHnd) {
-            setPos(c, semi);
-            if (!contentHnd->skippedEntity(CkuvString("%") + name))
-                return refused(contentHnd->errorString(), c, semi);
-        }
-        return ROk;
-    }
+    if (!found)
+        return skippedParameter(name, c, semi);
     if (enterEntity(CkuvString("%") + name, size_t(replacement.size()), c, semi) != ROk)
         return RErr;
     CkuvString padded = CkuvString(" ") + replacement + CkuvString(" ");
@@ -1162,15 +1161,8 @@ Res CkuvXmlSimpleReaderPrivate::entityValueReference(const Cur &v, size_t &j, Ck
     bool found = false;
     if (parameterEntityText(name, v, j - 1, found, value) != ROk)
         return RErr;
-    if (!found) {
-        skippedInItem = skippedInItem || (probing && trialHasContent);
-        if (contentHnd) {
-            setPos(v, j - 1);
-            if (!contentHnd->skippedEntity(CkuvString("%") + name))
-                return refused(contentHnd->errorString(), v, j - 1);
-        }
-        return ROk;
-    }
+    if (!found)
+        return skippedParameter(name, v, j - 1);
     // Read in a literal, its quotes cannot end the value.
     value.replace(CkuvChar('"'), CkuvString("&quot;"));
     value.replace(CkuvChar('\''), CkuvString("&apos;"));
@@ -1206,26 +1198,26 @@ Res CkuvXmlSimpleReaderPrivate::entityValue(const Cur &c, size_t &i, CkuvString 
         out = std::move(m.valueText);
         expandedUnits = m.valueUnits;
         expansions = m.valueExpansions;
-        skippedInItem = skippedInItem || m.valueSkipped;
     }
     m.valueStart = -1;
     Cur v = part(c, close, from, true);
     TextCarry carry;
     if (marking)
-        valueTrack = ValueTrack{&v, from, out.size(), expandedUnits, expansions, skippedInItem};
+        valueTrack = ValueTrack{&v, from, out.size(), expandedUnits, expansions};
     if (close >= c.n)
         valueEndsInData(v, from, QuietEntityValue, q);
     const Res r = entityValueText(v, out, carry, false);
     if (marking) {
         valueTrack.value = nullptr;
-        if (close >= c.n && valueTrack.at >= v.split) {
+        // A trial stopped at a reference reads the value again from its
+        // start once what stands before is reported.
+        if (close >= c.n && valueTrack.at >= v.split && !trialStopped) {
             out.truncate(valueTrack.textSize);
             m.valueStart = valueOff;
             m.valueAt = offOf(v, valueTrack.at);
             m.valueText = std::move(out);
             m.valueUnits = valueTrack.units;
             m.valueExpansions = valueTrack.expansions;
-            m.valueSkipped = valueTrack.skipped;
         }
     }
     if (r != ROk)

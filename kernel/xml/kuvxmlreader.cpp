@@ -347,8 +347,7 @@ bool CkuvXmlSimpleReaderPrivate::parseBegin(bool incrementalParse)
     entityMark = EntityMark();
     trialJoin = TrialJoin();
     subsetJoin = SubsetJoin();
-    itemEnd = ItemEnd();
-    trialWait = TrialWait();
+    skippedHeard.clear();
     resolved.clear();
     suspended = incremental;
     if (contentHnd) {
@@ -417,6 +416,7 @@ bool CkuvXmlSimpleReaderPrivate::parseOn(bool startedAtEnd)
 
 CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::readOn(Cur &c)
 {
+    keyOff = -1; // a reading counts the events at a place from its first
     Res r = ROk;
     if (phase == Prolog)
         r = prolog(c);
@@ -645,10 +645,6 @@ void CkuvXmlSimpleReaderPrivate::forgetDeclaredInTrial()
 // that reporting is reported at once (true, with the error set).
 bool CkuvXmlSimpleReaderPrivate::trialShowsError(size_t from)
 {
-    if (trialWait.from == base + static_cast<long long>(from) && trialWait.item == doctypeMark.at
-        && markedItemEnd() < 0)
-        return false;
-    trialWait = TrialWait();
     for (;;) {
         const bool shows = trialRead(from);
         if (trialWantsReport < 0)
@@ -662,7 +658,7 @@ bool CkuvXmlSimpleReaderPrivate::trialRead(size_t from)
 {
     trialWantsReport = -1;
     trialStopped = false;
-    trialHasContent = contentHnd != nullptr;
+    trialContent = contentHnd;
     CkuvXmlReaderTokenState saved = *this;
     // The handlers are taken out for the trial and put back after it.
     CkuvXmlContentHandler *content = nullptr;
@@ -688,8 +684,6 @@ bool CkuvXmlSimpleReaderPrivate::trialRead(size_t from)
         // Nothing was looked at behind the reference.
         shows = false;
         tailKind = QuietNone;
-        if (trialWantsReport < 0)
-            trialWait = TrialWait{base + static_cast<long long>(from), doctypeMark.at};
     }
     tailUnits = expandedUnits;
     tailExpansions = expansions;
@@ -1304,7 +1298,7 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::resolveExternal(cons
     found = false;
     if (!entityRes)
         return ROk;
-    const std::pair<long long, size_t> key{offOf(c, i), c.entity ? i : size_t(-1)};
+    const std::pair<long long, size_t> key = eventKey(c, i);
     auto at = resolved.find(key);
     if (at == resolved.end() || at->second.publicId != pub || at->second.systemId != sys) {
         Resolved answer;
@@ -1450,7 +1444,7 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::literalText(Cur &c, 
             continue;
         }
         if (valueTrack.value == &c)
-            valueTrack = ValueTrack{&c, c.p, out.size(), expandedUnits, expansions, skippedInItem};
+            valueTrack = ValueTrack{&c, c.p, out.size(), expandedUnits, expansions};
         if (c.p >= c.n)
             return ROk;
         const char16_t ch = c.s[c.p];

@@ -760,11 +760,13 @@ public:
 
 // The events with the resolver's questions among them, whole (no cuts) or
 // in pieces ending at the cuts; failedCall: the call that returned false.
-std::string readWithResolver(const CkuvString &text, const std::vector<int> &cuts, int *failedCall = nullptr)
+std::string readWithResolver(const CkuvString &text, const std::vector<int> &cuts, int *failedCall = nullptr,
+                             const std::string &refuseAt = "")
 {
     CkuvXmlSimpleReader reader;
     reader.setFeature(CkuvString(CkuvXmlSimpleReader::NamespacesFeature), false);
     kuvtest::XmlRecorder rec;
+    rec.refuseAt = refuseAt;
     kuvtest::attach(reader, rec);
     LoggingResolver resolver;
     resolver.log = &rec.log;
@@ -813,6 +815,7 @@ TEST(XmlPieces, ResolverIsAskedInDocumentOrder)
     const struct {
         const char *xml;
         int at; // in pieces of one character: the call that fails, -1 none
+        const char *refuseAt = "";
     } cases[] = {
         {"<!DOCTYPE a [<!ENTITY % p SYSTEM '<!ENTITY y ~t~>'><!ENTITY x 'v'>%p;<!ENTITY z 'w'>]><a>&y;</a>", -1},
         // Declarations inside the entity's text before a reference in it.
@@ -824,6 +827,11 @@ TEST(XmlPieces, ResolverIsAskedInDocumentOrder)
         // A skipped entity before the reference in the same value.
         {"<!DOCTYPE a [<!ENTITY % p SYSTEM 'tt'><!ENTITY x 'v'><!ENTITY e 'a%u;b%p;c'><!ENTITY z 'w'>]><a>&e;</a>", -1},
         {"<!DOCTYPE a [<!ENTITY % p SYSTEM 'tt'><!ENTITY e 'a%u;b%p;c%p;'><!BAD>]><a/>", 66},
+        {"<!DOCTYPE a [<!ENTITY % p SYSTEM 'tt'><!ENTITY e 'a%u;b%p;c% x'>]><a/>", 60},
+        {"<!DOCTYPE a [<!ENTITY % p SYSTEM 'tt'><!ENTITY e 'a%u;b%p;c%p;%u;%p;d'>]><a>&e;</a>", -1},
+        // A refusal ends the call in which its event is reported.
+        {"<!DOCTYPE a [<!ENTITY % p SYSTEM 'tt'><!ENTITY e 'a%u;b%p;c'>]><a/>", 57, "skippedEntity"},
+        {"<!DOCTYPE a [<!ENTITY % p SYSTEM 'tt'><!ENTITY e 'a%p;b%u;c'>]><a/>", 57, "skippedEntity"},
         // A declaration the entity's text leaves open, closed after the reference.
         {"<!DOCTYPE a [<!ENTITY % p SYSTEM '<!ENTITY y ~t'>%p;~><!ENTITY z 'w'>]><a>&y;</a>", 66},
         {"<!DOCTYPE a [<!ENTITY % p SYSTEM '<!ENTITY y ~%u;'>%p;%u;%p;'><!BAD>]><a/>", 64},
@@ -838,10 +846,10 @@ TEST(XmlPieces, ResolverIsAskedInDocumentOrder)
     };
     for (const auto &k : cases) {
         const CkuvString text = CkuvString::fromUtf8(k.xml);
-        const std::string whole = readWithResolver(text, {});
+        const std::string whole = readWithResolver(text, {}, nullptr, k.refuseAt);
         for (int piece : {1, 2, 3, 5, 7, 16}) {
             int failedCall = 0;
-            EXPECT_EQ(readWithResolver(text, evenCuts(text.size(), piece), &failedCall), whole)
+            EXPECT_EQ(readWithResolver(text, evenCuts(text.size(), piece), &failedCall, k.refuseAt), whole)
                 << k.xml << " piece " << piece;
             if (piece == 1) {
                 EXPECT_EQ(failedCall, k.at) << k.xml;
@@ -853,7 +861,8 @@ TEST(XmlPieces, ResolverIsAskedInDocumentOrder)
 // Random internal subsets of external and internal parameter entities,
 // references to them in the subset and in entity values, skipped ones and
 // declarations their texts leave open, read whole and in random pieces:
-// the same events, the resolver's questions among them, and result.
+// the same events, the resolver's questions among them, and result, also
+// where the content handler refuses a skipped entity.
 TEST(XmlPieces, RandomSubsetsAskTheResolverAlikeWholeAndInPieces)
 {
     std::mt19937 rng(20261218);
@@ -868,13 +877,17 @@ TEST(XmlPieces, RandomSubsetsAskTheResolverAlikeWholeAndInPieces)
             d += "<!ENTITY % p" + std::to_string(k) + " SYSTEM '" + texts[upTo(int(sizeof texts / sizeof *texts))] + "'>";
         for (int k = upTo(8) + 1; k > 0; --k) {
             const std::string p = std::to_string(upTo(3));
-            switch (upTo(8)) {
+            switch (upTo(9)) {
             case 0:
             case 1:
                 d += "<!ENTITY % p" + p + " SYSTEM '" + texts[upTo(int(sizeof texts / sizeof *texts))] + "'>";
                 break;
             case 2:
                 d += "<!ENTITY % i" + p + " '<!ENTITY j" + p + " \"k\">&#37;p" + std::to_string(upTo(3)) + ";'>";
+                break;
+            case 8:
+                // References inside a value, through an internal entity.
+                d += "<!ENTITY % v" + p + " '&#37;u;&#37;p" + p + ";'><!ENTITY f" + p + " 'x%v" + p + ";y%v" + p + ";'>";
                 break;
             case 3:
                 d += std::string(upTo(2) ? "%p" : "%i") + p + ";";
@@ -899,14 +912,15 @@ TEST(XmlPieces, RandomSubsetsAskTheResolverAlikeWholeAndInPieces)
         if (upTo(4) == 0)
             d[size_t(upTo(int(d.size())))] = "<>%;'a "[upTo(7)];
         const CkuvString text = CkuvString::fromUtf8(d.c_str());
-        const std::string whole = readWithResolver(text, {});
+        const std::string refuse = upTo(5) == 0 ? "skippedEntity" : "";
+        const std::string whole = readWithResolver(text, {}, nullptr, refuse);
         std::vector<int> cuts;
         const int fixed = upTo(3) == 0 ? 1 : 0;
         for (int at = 0; at < text.size();)
             cuts.push_back(at = std::min(text.size(), at + (fixed ? fixed : 1 + upTo(16))));
         if (cuts.empty())
             cuts.push_back(0);
-        const std::string parts = readWithResolver(text, cuts);
+        const std::string parts = readWithResolver(text, cuts, nullptr, refuse);
         if (parts != whole) {
             ++failures;
             ADD_FAILURE() << "document " << n << ": " << d << "\nwhole:  " << whole << "\npieces: " << parts;

@@ -1,7 +1,7 @@
 // The reader on arbitrary input: read whole and read in pieces (sizes taken
 // from the input) must give the same events and the same result, both for
 // text and for bytes, whose pieces may cut characters, byte-order marks and
-// declarations.
+// declarations, and with an entity resolver.
 #include "../tests/xmltestsupport.h"
 
 #include <cstdlib>
@@ -36,5 +36,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                                    kuvtest::parseXmlBytes(bytes, cuts, namespaces)))
             abort();
     }
+    // With a resolver whose texts are the system identifiers: its questions
+    // come where the whole read asks them.
+    std::vector<int> pieces;
+    for (int at = piece; at < text.size() + piece; at += piece)
+        pieces.push_back(std::min(at, text.size()));
+    if (!pieces.empty() && kuvtest::readWithResolver(text, {}) != kuvtest::readWithResolver(text, pieces))
+        abort();
     return 0;
 }

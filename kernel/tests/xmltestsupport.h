@@ -231,6 +231,65 @@ inline ParseResult parseXmlBytes(const std::string &bytes, const std::vector<siz
     });
 }
 
+// A resolver whose texts are the system identifiers, '~' standing for an
+// apostrophe; "refuse" is refused. Its questions are logged among the events.
+class LoggingResolver : public Zarvik::CkuvXmlDefaultHandler {
+public:
+    std::vector<std::string> *log = nullptr;
+    bool resolveEntity(const Zarvik::CkuvString &, const Zarvik::CkuvString &systemId,
+                       Zarvik::CkuvXmlInputSource *&ret) override
+    {
+        std::string text = systemId.toStdString();
+        log->push_back("resolveEntity(" + text + ")");
+        if (text == "refuse")
+            return false;
+        for (char &ch : text)
+            ch = ch == '~' ? '\'' : ch;
+        ret = new Zarvik::CkuvXmlInputSource;
+        ret->setData(Zarvik::CkuvString::fromUtf8(text.c_str()));
+        return true;
+    }
+};
+
+// The events with the resolver's questions among them, whole (no cuts) or
+// in pieces ending at the cuts; failedCall: the call that returned false.
+inline std::string readWithResolver(const Zarvik::CkuvString &text, const std::vector<int> &cuts,
+                                   int *failedCall = nullptr, const std::string &refuseAt = "")
+{
+    Zarvik::CkuvXmlSimpleReader reader;
+    reader.setFeature(Zarvik::CkuvString(Zarvik::CkuvXmlSimpleReader::NamespacesFeature), false);
+    XmlRecorder rec;
+    rec.refuseAt = refuseAt;
+    attach(reader, rec);
+    LoggingResolver resolver;
+    resolver.log = &rec.log;
+    reader.setEntityResolver(&resolver);
+    Zarvik::CkuvXmlInputSource source;
+    bool ok = true;
+    int call = 0;
+    if (cuts.empty()) {
+        source.setData(text);
+        ok = reader.parse(&source, false);
+    } else {
+        for (size_t k = 0; ok && k < cuts.size() && (rec.log.empty() || rec.log.back() != "endDocument"); ++k) {
+            const int from = k == 0 ? 0 : cuts[k - 1];
+            source.setData(text.mid(from, cuts[k] - from));
+            call = int(k);
+            ok = k == 0 ? reader.parse(&source, true) : reader.parseContinue();
+        }
+        if (ok && (rec.log.empty() || rec.log.back() != "endDocument")) {
+            call = int(cuts.size());
+            ok = reader.parseContinue();
+        }
+    }
+    if (failedCall)
+        *failedCall = ok ? -1 : call;
+    std::string out = ok ? "ok\n" : "failed\n";
+    for (const std::string &line : rec.log)
+        out += line + "\n";
+    return out + rec.fatal + "@" + std::to_string(rec.fatalLine) + ":" + std::to_string(rec.fatalColumn);
+}
+
 inline ParseResult parseXml(const char *utf8, int piece = 0, bool namespaces = true)
 {
     return parseXml(Zarvik::CkuvString::fromUtf8(utf8), piece, namespaces);

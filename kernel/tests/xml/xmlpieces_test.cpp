@@ -739,64 +739,6 @@ TEST(XmlPieces, RandomDocumentsReadAlikeWholeAndInPieces)
 
 namespace {
 
-// A resolver whose texts are the system identifiers, '~' standing for an
-// apostrophe; "refuse" is refused. It asks are logged among the events.
-class LoggingResolver : public CkuvXmlDefaultHandler {
-public:
-    std::vector<std::string> *log = nullptr;
-    bool resolveEntity(const CkuvString &, const CkuvString &systemId, CkuvXmlInputSource *&ret) override
-    {
-        std::string text = systemId.toStdString();
-        log->push_back("resolveEntity(" + text + ")");
-        if (text == "refuse")
-            return false;
-        for (char &ch : text)
-            ch = ch == '~' ? '\'' : ch;
-        ret = new CkuvXmlInputSource;
-        ret->setData(CkuvString::fromUtf8(text.c_str()));
-        return true;
-    }
-};
-
-// The events with the resolver's questions among them, whole (no cuts) or
-// in pieces ending at the cuts; failedCall: the call that returned false.
-std::string readWithResolver(const CkuvString &text, const std::vector<int> &cuts, int *failedCall = nullptr,
-                             const std::string &refuseAt = "")
-{
-    CkuvXmlSimpleReader reader;
-    reader.setFeature(CkuvString(CkuvXmlSimpleReader::NamespacesFeature), false);
-    kuvtest::XmlRecorder rec;
-    rec.refuseAt = refuseAt;
-    kuvtest::attach(reader, rec);
-    LoggingResolver resolver;
-    resolver.log = &rec.log;
-    reader.setEntityResolver(&resolver);
-    CkuvXmlInputSource source;
-    bool ok = true;
-    int call = 0;
-    if (cuts.empty()) {
-        source.setData(text);
-        ok = reader.parse(&source, false);
-    } else {
-        for (size_t k = 0; ok && k < cuts.size() && (rec.log.empty() || rec.log.back() != "endDocument"); ++k) {
-            const int from = k == 0 ? 0 : cuts[k - 1];
-            source.setData(text.mid(from, cuts[k] - from));
-            call = int(k);
-            ok = k == 0 ? reader.parse(&source, true) : reader.parseContinue();
-        }
-        if (ok && rec.log.back() != "endDocument") {
-            call = int(cuts.size());
-            ok = reader.parseContinue();
-        }
-    }
-    if (failedCall)
-        *failedCall = ok ? -1 : call;
-    std::string out = ok ? "ok\n" : "failed\n";
-    for (const std::string &line : rec.log)
-        out += line + "\n";
-    return out + rec.fatal + "@" + std::to_string(rec.fatalLine) + ":" + std::to_string(rec.fatalColumn);
-}
-
 std::vector<int> evenCuts(int size, int piece)
 {
     std::vector<int> cuts;
@@ -846,10 +788,10 @@ TEST(XmlPieces, ResolverIsAskedInDocumentOrder)
     };
     for (const auto &k : cases) {
         const CkuvString text = CkuvString::fromUtf8(k.xml);
-        const std::string whole = readWithResolver(text, {}, nullptr, k.refuseAt);
+        const std::string whole = kuvtest::readWithResolver(text, {}, nullptr, k.refuseAt);
         for (int piece : {1, 2, 3, 5, 7, 16}) {
             int failedCall = 0;
-            EXPECT_EQ(readWithResolver(text, evenCuts(text.size(), piece), &failedCall, k.refuseAt), whole)
+            EXPECT_EQ(kuvtest::readWithResolver(text, evenCuts(text.size(), piece), &failedCall, k.refuseAt), whole)
                 << k.xml << " piece " << piece;
             if (piece == 1) {
                 EXPECT_EQ(failedCall, k.at) << k.xml;
@@ -913,14 +855,14 @@ TEST(XmlPieces, RandomSubsetsAskTheResolverAlikeWholeAndInPieces)
             d[size_t(upTo(int(d.size())))] = "<>%;'a "[upTo(7)];
         const CkuvString text = CkuvString::fromUtf8(d.c_str());
         const std::string refuse = upTo(5) == 0 ? "skippedEntity" : "";
-        const std::string whole = readWithResolver(text, {}, nullptr, refuse);
+        const std::string whole = kuvtest::readWithResolver(text, {}, nullptr, refuse);
         std::vector<int> cuts;
         const int fixed = upTo(3) == 0 ? 1 : 0;
         for (int at = 0; at < text.size();)
             cuts.push_back(at = std::min(text.size(), at + (fixed ? fixed : 1 + upTo(16))));
         if (cuts.empty())
             cuts.push_back(0);
-        const std::string parts = readWithResolver(text, cuts, nullptr, refuse);
+        const std::string parts = kuvtest::readWithResolver(text, cuts, nullptr, refuse);
         if (parts != whole) {
             ++failures;
             ADD_FAILURE() << "document " << n << ": " << d << "\nwhole:  " << whole << "\npieces: " << parts;

@@ -420,6 +420,7 @@ public:
     ValueTrack valueTrack;
     bool markDoctype = false; // this trial reads with doctypeMark's tables
     bool subsetMarks = false; // the subset being read is the marked one
+    bool otherSubset = false; // a trial reads a subset that is not the marked one
     void swapDoctypeTables();
     bool resumeDoctype(const Cur &c, size_t &i, TextCarry &carry, bool &marked);
     void markSubset(const Cur &c, const TextCarry &carry);

@@ -238,8 +238,10 @@ Res CkuvXmlSimpleReaderPrivate::doctypeBody(Cur &c)
     if (inSubset) {
         t.p = i;
         subsetMarks = marked;
+        otherSubset = probing && !marked;
         const Res r = internalSubset(t, true, carry);
         subsetMarks = false;
+        otherSubset = false;
         if (r != ROk)
             return RErr;
         i = t.p + 1; // past ']'
@@ -330,7 +332,14 @@ bool CkuvXmlSimpleReaderPrivate::reportDoctypeUpTo(long long stop)
 // stops, asking for the reporting to go on when it can.
 bool CkuvXmlSimpleReaderPrivate::mayResolveInTrial()
 {
-    if (!probing || !subsetMarks)
+    if (!probing)
+        return true;
+    // A second document type in a trial is read after the first has been.
+    if (otherSubset) {
+        trialStopped = true;
+        return false;
+    }
+    if (!subsetMarks)
         return true;
     const bool reported = reportedMark.start == doctypeMark.start;
     const long long stop = subsetRefEnd >= 0 ? subsetRefEnd : doctypeMark.at;

@@ -782,6 +782,8 @@ TEST(XmlPieces, ResolverIsAskedInDocumentOrder)
         {"<!DOCTYPE a [<!ENTITY % p SYSTEM ' '><!ENTITY x 'v'>%p; <!BAD ]><a/>", 58},
         {"<!DOCTYPE a [<!ENTITY % p SYSTEM 'p1'><!ENTITY % q SYSTEM 'q1'>%p;<!ENTITY z 'w'>%q;%p;]><a/>", 65},
         {"<!DOCTYPE a [<!ENTITY % p SYSTEM '<!--c-->'><?pi d?>%p;<!--d-->]><a/>", -1},
+        // A second document type, which a trial of the first reaches.
+        {"<!DOCTYPE a [<!ENTITY % d '<?p'>%d; x?>]><!DOCTYPE a [<!ENTITY % p SYSTEM '<!ENTITY y ~t~>'>%p;]><a/>", 96},
         // References in content.
         {"<!DOCTYPE a [<!ENTITY x SYSTEM 'xx'><!ENTITY y 'v'>]><a>t&y;u&x;w<b/>&x;</a>", -1},
         {"<!DOCTYPE a [<!ENTITY x SYSTEM '<b>'><!ENTITY u SYSTEM '</b>'>]><a>t&x;u&u;w</a>", -1},
@@ -789,7 +791,7 @@ TEST(XmlPieces, ResolverIsAskedInDocumentOrder)
     for (const auto &k : cases) {
         const CkuvString text = CkuvString::fromUtf8(k.xml);
         const std::string whole = kuvtest::readWithResolver(text, {}, nullptr, k.refuseAt);
-        for (int piece : {1, 2, 3, 5, 7, 16}) {
+        for (int piece : {1, 2, 3, 5, 7, 16, 4096}) {
             int failedCall = 0;
             EXPECT_EQ(kuvtest::readWithResolver(text, evenCuts(text.size(), piece), &failedCall, k.refuseAt), whole)
                 << k.xml << " piece " << piece;
@@ -850,14 +852,18 @@ TEST(XmlPieces, RandomSubsetsAskTheResolverAlikeWholeAndInPieces)
             if (upTo(3) == 0)
                 d += " ";
         }
-        d += "]><a>&e0;&y;</a>";
+        d += "]>";
+        if (upTo(8) == 0)
+            d += "<!DOCTYPE a [<!ENTITY % r SYSTEM '<!ENTITY y ~t~>'>%r;%u;]>";
+        d += "<a>&e0;&y;</a>";
         if (upTo(4) == 0)
             d[size_t(upTo(int(d.size())))] = "<>%;'a "[upTo(7)];
         const CkuvString text = CkuvString::fromUtf8(d.c_str());
         const std::string refuse = upTo(5) == 0 ? "skippedEntity" : "";
         const std::string whole = kuvtest::readWithResolver(text, {}, nullptr, refuse);
         std::vector<int> cuts;
-        const int fixed = upTo(3) == 0 ? 1 : 0;
+        // Pieces of one character, all in one piece, or of random sizes.
+        const int fixed = upTo(3) == 0 ? 1 : upTo(4) == 0 ? text.size() : 0;
         for (int at = 0; at < text.size();)
             cuts.push_back(at = std::min(text.size(), at + (fixed ? fixed : 1 + upTo(16))));
         if (cuts.empty())

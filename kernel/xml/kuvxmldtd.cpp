@@ -313,7 +313,6 @@ bool CkuvXmlSimpleReaderPrivate::reportDoctypeUpTo(long long stop)
     Cur c{buf.data(), buf.size(), size_t(start - base), false, 0, false};
     reportStop = stop;
     reportPaused = false;
-    keyOff = -1;
     const Res r = doctypeBody(c);
     reportStop = -1;
     if (reportPaused) {

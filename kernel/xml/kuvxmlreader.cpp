@@ -1301,12 +1301,12 @@ CkuvXmlSimpleReaderPrivate::Res CkuvXmlSimpleReaderPrivate::resolveExternal(cons
     const std::pair<long long, size_t> key = eventKey(c, i);
     auto at = resolved.find(key);
     if (at == resolved.end() || at->second.publicId != pub || at->second.systemId != sys) {
+        if (!mayResolveInTrial())
+            return RErr;
         Resolved answer;
         answer.publicId = pub;
         answer.systemId = sys;
         CkuvXmlInputSource *source = nullptr;
-        if (!mayResolveInTrial())
-            return RErr;
         setPos(c, i);
         answer.accepted = entityRes->resolveEntity(pub, sys, source);
         if (!answer.accepted)

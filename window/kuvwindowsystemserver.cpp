@@ -272,7 +272,10 @@ void CkuvWindowSystemServer::setRegion(CkuvWindowStorage *w, int shmId, bool opa
 
 void CkuvWindowSystemServer::request_region(int id, int shmId, bool opaque, const CkuvRegion &region)
 {
-    if (CkuvWindowStorage *w = findWindow(id))
+    CkuvWindowStorage *w = findWindow(id);
+    if (!w)
+        message("Invalid window handle %08x\n", id);
+    else
         setRegion(w, shmId, opaque, region);
 }
 
@@ -496,11 +499,7 @@ void CkuvWindowSystemServer::execute(CkuvWindowCommand *c, CkuvPlatformWindowSys
     }
     case CkuvWindowCommand::Region: {
         const CkuvRegionCommand *cmd = static_cast<CkuvRegionCommand *>(c);
-        CkuvWindowStorage *w = findWindow(cmd->windowId());
-        if (!w)
-            message("Invalid window handle %08x\n", cmd->windowId());
-        else
-            setRegion(w, cmd->shmId(), cmd->opaque(), cmd->region());
+        request_region(cmd->windowId(), cmd->shmId(), cmd->opaque(), cmd->region());
         break;
     }
     case CkuvWindowCommand::RegionMove: invokeRegionMove(static_cast<CkuvRegionMoveCommand *>(c)); break;

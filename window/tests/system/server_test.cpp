@@ -102,7 +102,19 @@ TEST(WindowServer, NewWindowsGoBelowStaysOnTopAndRaiseKeepsThemBelow)
     kuv_screen->setOpacity(4242, 10);
     kuv_screen->destroyRegion(4242);
     kuv_screen->moveRegion(a, 2000000000, 0);
+    // A region asked for an unknown window is refused alike on both roads:
+    // the direct call and the queued command.
+    kuv_screen->requestRegion(4246, -1, true, CkuvRegion(CkuvRect(0, 0, 10, 10)));
+    CkuvRegionCommand region;
+    region.set(4246, -1, true, CkuvRegion(CkuvRect(0, 0, 10, 10)));
+    kuv_server_enqueue(&region);
+    kuvServer->processEventQueue();
     const std::string text = out.text();
+    const std::string refusal = "Invalid window handle 00001096\n";
+    const size_t first = text.find(refusal);
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_NE(text.find(refusal, first + 1), std::string::npos);
+    EXPECT_EQ(kuvServer->findWindow(4246), nullptr);
     EXPECT_NE(text.find("invokeRegionMove: move by 2000000000, 0 leaves the coordinate range"), std::string::npos);
     EXPECT_TRUE(kuvServer->findWindow(a)->requested.contains(CkuvPoint(0, 0)));
     EXPECT_NE(text.find("invokeSetAltitude Only lower, raise and stays-on-top supported"), std::string::npos);

@@ -245,36 +245,58 @@ TEST_F(DockTest, AreaChecksRefuse)
     EXPECT_EQ(out.text(), "CkuvMainWindow::splitDockWidget, specified 'area' is not an allowed area\n");
 }
 
-// A value naming several areas, the left one among them, docks in the left
-// area when the dock allows them all; any other value is refused.
+// A value naming several areas that the dock allows docks in the left area,
+// in both forms, whether or not it names the left one; a dock that does not
+// allow the left area refuses it.
 TEST_F(DockTest, AValueOfSeveralAreasDocksLeftWhereAllowed)
 {
     struct Case {
         int allowed, area;
         bool docks;
     } cases[] = {
-        {15, 3, true}, {15, 13, true}, {5, 5, true}, {15, 0, false}, {15, 12, false}, {6, 6, false}, {3, 5, false},
+        {15, 3, true},   {15, 13, true}, {5, 5, true},  {15, 12, true}, {15, 6, true}, {15, 0, false},
+        {12, 12, false}, {6, 6, false},  {3, 5, false}, {15, 16, false},
     };
-    for (const Case &c : cases) {
-        const std::string what = std::to_string(c.allowed) + " " + std::to_string(c.area);
-        CkuvDockWidget *d = dock("d", 0xff0000);
-        d->setAllowedAreas(KUV::DockWidgetAreas(c.allowed));
-        kuvtest::StdoutCapture out;
-        win.addDockWidget(KUV::DockWidgetArea(c.area), d);
-        const KUV::DockWidgetArea area = win.dockWidgetArea(d);
-        if (c.docks) {
-            EXPECT_EQ(out.text(), "") << what;
-            EXPECT_EQ(area, KUV::LeftDockWidgetArea) << what;
-            ASSERT_NE(areaLayout(&win, 0), nullptr) << what;
-            EXPECT_EQ(areaLayout(&win, 0)->orientation(), KUV::Vertical) << what;
-        } else {
-            EXPECT_EQ(out.text().rfind("CkuvMainWindow::addDockWidget: specified ", 0), 0u) << what;
-            EXPECT_EQ(area, KUV::NoDockWidgetArea) << what;
+    for (const Case &c : cases)
+        for (int form = 2; form <= 3; ++form) {
+            const std::string what = std::to_string(c.allowed) + " " + std::to_string(c.area) + " form " +
+                                     std::to_string(form);
+            CkuvDockWidget *d = dock("d", 0xff0000);
+            d->setAllowedAreas(KUV::DockWidgetAreas(c.allowed));
+            kuvtest::StdoutCapture out;
+            if (form == 2)
+                win.addDockWidget(KUV::DockWidgetArea(c.area), d);
+            else
+                win.addDockWidget(KUV::DockWidgetArea(c.area), d, KUV::Vertical);
+            const std::string text = out.text();
+            const KUV::DockWidgetArea area = win.dockWidgetArea(d);
+            if (c.docks) {
+                EXPECT_EQ(text, "") << what;
+                EXPECT_EQ(area, KUV::LeftDockWidgetArea) << what;
+                ASSERT_NE(areaLayout(&win, 0), nullptr) << what;
+                EXPECT_EQ(areaLayout(&win, 0)->orientation(), KUV::Vertical) << what;
+            } else {
+                EXPECT_EQ(text.rfind("CkuvMainWindow::addDockWidget: specified ", 0), 0u) << what;
+                EXPECT_EQ(area, KUV::NoDockWidgetArea) << what;
+            }
+            delete d;
+            kuvtest::deliverPosted();
+            CkuvApplicationPlus::sendPostedEvents(nullptr, CkuvEvent::DeferredDelete);
         }
-        delete d;
-        kuvtest::deliverPosted();
-        CkuvApplicationPlus::sendPostedEvents(nullptr, CkuvEvent::DeferredDelete);
-    }
+
+    // On a shown window (top and bottom asked for) it is drawn at the left
+    // edge beside the centre, not over it.
+    showWindow();
+    CkuvDockWidget *d = dock("d", 0xff0000);
+    win.addDockWidget(KUV::DockWidgetArea(KUV::TopDockWidgetArea | KUV::BottomDockWidgetArea), d);
+    kuvtest::deliverPosted();
+    ws.savePng("dock_several_areas.png");
+    const CkuvRect c = centre->geometry();
+    EXPECT_EQ(d->geometry().left(), 0);
+    EXPECT_LT(d->geometry().right(), c.left());
+    EXPECT_EQ(ws.logicalPixel(c.center().x(), c.center().y()), 0xFF808080u);
+    const CkuvPoint at = d->widget()->mapToGlobal(d->widget()->rect().center());
+    EXPECT_EQ(ws.logicalPixel(at.x(), at.y()), 0xFFFF0000u);
 }
 
 TEST_F(DockTest, SeparatorBetweenDocksFollowsThePointerWithinMinimums)

@@ -97,12 +97,11 @@ void CkuvMainWindow::addDockWidget(KUV::DockWidgetArea area, CkuvDockWidget *doc
 void CkuvMainWindow::addDockWidget(KUV::DockWidgetArea area, CkuvDockWidget *dock, KUV::Orientation orientation)
 {
     // A value naming several areas lands in the left one (the layout reads
-    // it so), which it must name among them: no dock lands in an area its
-    // caller did not ask for. The window itself, or one of its ancestors,
-    // is never taken in.
+    // it so), which the dock must allow too. The window itself, or one of
+    // its ancestors, is never taken in.
     const bool single = area == KUV::LeftDockWidgetArea || area == KUV::RightDockWidgetArea ||
                         area == KUV::TopDockWidgetArea || area == KUV::BottomDockWidgetArea;
-    if (!dock || !dock->isAreaAllowed(area) || (!single && !(area & KUV::LeftDockWidgetArea)) ||
+    if (!dock || !dock->isAreaAllowed(area) || (!single && !dock->isAreaAllowed(KUV::LeftDockWidgetArea)) ||
         static_cast<CkuvWidget *>(dock) == this || dock->isAncestorOf(this)) {
         std::printf("CkuvMainWindow::addDockWidget: specified 'area' is not an allowed area \n");
         std::fflush(stdout);

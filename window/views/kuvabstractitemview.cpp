@@ -62,6 +62,15 @@ bool CkuvAbstractItemViewPrivate::selectionAllowed(const CkuvModelIndex &index) 
     return index.row() >= 0 && index.column() >= 0 && index.model();
 }
 
+CkuvRegion CkuvAbstractItemViewPrivate::changedRegion(const CkuvModelIndex &topLeft,
+                                                     const CkuvModelIndex &bottomRight) const
+{
+    KUV_M(const CkuvAbstractItemView);
+    if (topLeft == bottomRight)
+        return CkuvRegion(m->visualRect(topLeft));
+    return m->visualRegionForSelection(CkuvItemSelection(topLeft, bottomRight));
+}
+
 CkuvPoint CkuvAbstractItemViewPrivate::contentsOffset() const
 {
     const CkuvAbstractItemView *m = mm_func();
@@ -886,7 +895,12 @@ void CkuvAbstractItemView::dataChanged(const CkuvModelIndex &topLeft, const Ckuv
     } else {
         updateEditorData();
     }
-    d->viewportWidget->update();
+    // Only the changed cells are painted again; a view whose rows move or
+    // change height repaints what they cover itself, and a pending layout
+    // repaints everything.
+    if (d->delayedLayout)
+        return;
+    d->viewportWidget->update(d->changedRegion(topLeft, bottomRight) & d->viewportWidget->rect());
 }
 
 void CkuvAbstractItemView::rowsInserted(const CkuvModelIndex &, int, int)

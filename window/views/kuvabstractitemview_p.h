@@ -28,6 +28,9 @@ public:
     virtual CkuvPoint contentsOffset() const;
     CkuvAbstractItemDelegate *delegateForIndex(const CkuvModelIndex &index) const;
     virtual void rowsRemoved(const CkuvModelIndex &parent, int start, int end);
+    // The viewport area of the cells a data change names: the cell's own
+    // rectangle, or a range's region as a selection of it would cover.
+    virtual CkuvRegion changedRegion(const CkuvModelIndex &topLeft, const CkuvModelIndex &bottomRight) const;
     virtual void columnsChanged() {}
     virtual void modelLayoutChanged() {}
     virtual void modelAboutToBeReset() {}

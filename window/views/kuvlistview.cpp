@@ -464,6 +464,43 @@ std::vector<int> CkuvListViewPrivate::intersectingRows(const CkuvRect &area) con
     return found;
 }
 
+CkuvRect CkuvListViewPrivate::contentsArea(const CkuvRect &viewportRect) const
+{
+    const CkuvPoint off = offset();
+    CkuvRect area = mirrored(viewportRect.translated(off.x(), off.y()));
+    if (viewMode == CkuvListView::ListMode && !wrap) {
+        if (flow == CkuvListView::TopToBottom)
+            area = CkuvRect(0, area.top(), std::max(1, contents.width()), area.height());
+        else
+            area = CkuvRect(area.left(), 0, area.width(), std::max(1, contents.height()));
+    }
+    return area;
+}
+
+std::vector<int> CkuvListViewPrivate::shownRows(int first, int last) const
+{
+    std::vector<int> rows = intersectingRows(contentsArea(viewportWidget->rect()));
+    rows.erase(std::remove_if(rows.begin(), rows.end(), [first, last](int row) { return row < first || row > last; }),
+               rows.end());
+    return rows;
+}
+
+CkuvRegion CkuvListViewPrivate::changedRegion(const CkuvModelIndex &topLeft, const CkuvModelIndex &bottomRight) const
+{
+    // Wrapped rows and icons do not follow one another on the screen: the
+    // range's rows are looked for where the viewport shows them.
+    if (topLeft == bottomRight || (viewMode == CkuvListView::ListMode && !wrap))
+        return CkuvAbstractItemViewPrivate::changedRegion(topLeft, bottomRight);
+    const CkuvItemSelectionRange range(topLeft, bottomRight);
+    CkuvRegion region;
+    if (!range.isValid() || range.parent() != root.index())
+        return region;
+    KUV_M(const CkuvListView);
+    for (int row : shownRows(range.top(), range.bottom()))
+        region += m->visualRect(model->index(row, column, root.index()));
+    return region;
+}
+
 void CkuvListViewPrivate::rowsRemoved(const CkuvModelIndex &parent, int start, int end)
 {
     if (parent == root.index()) {
@@ -1227,8 +1264,17 @@ void CkuvListView::dataChanged(const CkuvModelIndex &topLeft, const CkuvModelInd
     // Icons take their new sizes where they stand: the others do not move
     // until the next layout. A list keeps its flow until it is laid out again.
     if (d->viewMode == IconMode && topLeft.isValid() && bottomRight.isValid() && topLeft.column() <= d->column &&
-        d->column <= bottomRight.column())
-        d->resizeItems(topLeft.row(), std::min(bottomRight.row() + 1, int(d->rects.size())) - 1);
+        d->column <= bottomRight.column()) {
+        const int first = std::max(topLeft.row(), 0);
+        const int last = std::min(bottomRight.row() + 1, int(d->rects.size())) - 1;
+        // An icon that shrinks leaves the rest of its former place to paint.
+        CkuvRegion before;
+        if (!d->delayedLayout)
+            for (int row : d->shownRows(first, last))
+                before += d->mapToViewport(d->mirrored(d->rects[row]), false);
+        d->resizeItems(first, last);
+        d->viewportWidget->update(before);
+    }
     CkuvAbstractItemView::dataChanged(topLeft, bottomRight);
 }
 
@@ -1428,17 +1474,7 @@ void CkuvListView::paintEvent(CkuvPaintEvent *e)
         return;
     d->executePostedLayout();
     CkuvPainter painter(d->viewportWidget);
-    const CkuvPoint off = d->offset();
-    CkuvRect area = d->mirrored(e->rect().translated(off.x(), off.y()));
-    // Unwrapped list rows span the view across the flow: so does the query.
-    const bool greedy = d->viewMode == ListMode;
-    if (greedy && !d->wrap) {
-        if (d->flow == TopToBottom)
-            area = CkuvRect(0, area.top(), std::max(1, d->contents.width()), area.height());
-        else
-            area = CkuvRect(area.left(), 0, area.width(), std::max(1, d->contents.height()));
-    }
-    const std::vector<int> rows = d->intersectingSet(area);
+    const std::vector<int> rows = d->intersectingSet(d->contentsArea(e->rect()));
     const CkuvStyleOptionViewItemV4 base = viewOptions();
     CkuvItemSelectionModel *sm = d->selectionModel.data();
     const CkuvModelIndex current = currentIndex();
@@ -1452,7 +1488,7 @@ void CkuvListView::paintEvent(CkuvPaintEvent *e)
         const CkuvModelIndex index = d->model->index(row, d->column, root);
         KUV_VIEW_ASSERT(index.isValid(), "(*it).isValid()", "views/kuvlistview", 509);
         CkuvStyleOptionViewItemV4 option = base;
-        option.rect = d->mapToViewport(d->mirrored(d->rects[row]), greedy);
+        option.rect = d->mapToViewport(d->mirrored(d->rects[row]), d->viewMode == ListMode);
         option.index = index;
         if (sm && sm->isSelected(index))
             option.state |= CkuvStyleOption::StateSelected;

@@ -127,6 +127,13 @@ public:
     // The same after any posted layout, for an area not yet mirrored.
     std::vector<int> laidOutSet(const CkuvRect &area) const;
     std::vector<int> intersectingRows(const CkuvRect &area) const;
+    // The contents area a viewport rectangle shows, as the item search
+    // takes it (an unwrapped list's rows span it across the flow).
+    CkuvRect contentsArea(const CkuvRect &viewportRect) const;
+    // The rows of first..last that the viewport shows, found by the item
+    // search: a change of many rows costs what the viewport shows.
+    std::vector<int> shownRows(int first, int last) const;
+    CkuvRegion changedRegion(const CkuvModelIndex &topLeft, const CkuvModelIndex &bottomRight) const override;
     bool rowHidden(int row) const
     {
         return row >= 0 && std::find(hiddenRows.begin(), hiddenRows.end(), row) != hiddenRows.end();

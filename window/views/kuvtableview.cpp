@@ -1594,6 +1594,52 @@ void CkuvTableViewPrivate::trimHiddenSelections(CkuvItemSelectionRange *range) c
     *range = CkuvItemSelectionRange(model->index(top, left, parent), model->index(bottom, right, parent));
 }
 
+// The logical sections a header shows over extent pixels of the viewport,
+// hidden ones left out.
+static std::vector<int> shownSections(const CkuvHeaderView *header, int extent, bool reversed)
+{
+    int first = header->visualIndexAt(0), last = header->visualIndexAt(extent - 1);
+    if (reversed)
+        std::swap(first, last);
+    if (first == -1)
+        first = 0;
+    if (last == -1)
+        last = header->count() - 1;
+    std::vector<int> out;
+    for (int v = first; v <= last; ++v) {
+        const int logical = header->logicalIndex(v);
+        if (logical >= 0 && !header->isSectionHidden(logical))
+            out.push_back(logical);
+    }
+    return out;
+}
+
+CkuvRegion CkuvTableViewPrivate::changedRegion(const CkuvModelIndex &topLeft, const CkuvModelIndex &bottomRight) const
+{
+    // With spans or moved sections the cells count one by one: only those
+    // on screen are looked at, so that a change of many rows costs what the
+    // viewport shows.
+    const bool cellwise = !spans.empty() || verticalHeader->sectionsMoved() || horizontalHeader->sectionsMoved();
+    if (topLeft == bottomRight || !cellwise)
+        return CkuvAbstractItemViewPrivate::changedRegion(topLeft, bottomRight);
+    const CkuvItemSelectionRange range(topLeft, bottomRight);
+    CkuvRegion region;
+    if (!range.isValid() || range.parent() != root.index())
+        return region;
+    KUV_M(const CkuvTableView);
+    const CkuvModelIndex r = root.index();
+    const std::vector<int> columns =
+        shownSections(horizontalHeader, viewportWidget->width(), m->layoutDirection() == LayoutRightToLeft);
+    for (int row : shownSections(verticalHeader, viewportWidget->height(), false))
+        for (int column : columns) {
+            // A span is drawn as its top-left cell.
+            const Span s = span(row, column);
+            if (s.top >= range.top() && s.top <= range.bottom() && s.left >= range.left() && s.left <= range.right())
+                region += m->visualRect(model->index(s.top, s.left, r));
+        }
+    return region;
+}
+
 CkuvRegion CkuvTableView::visualRegionForSelection(const CkuvItemSelection &selection) const
 {
     KUV_D(const CkuvTableView);

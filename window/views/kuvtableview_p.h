@@ -45,6 +45,7 @@ public:
     void drawCell(CkuvPainter *painter, const CkuvStyleOptionViewItemV4 &option, const CkuvModelIndex &index);
     // Shrinks the range to its outermost rows and columns that are shown.
     void trimHiddenSelections(CkuvItemSelectionRange *range) const;
+    CkuvRegion changedRegion(const CkuvModelIndex &topLeft, const CkuvModelIndex &bottomRight) const override;
 
     // Whole rows and columns; anchor false extends from where the last
     // anchored selection began.

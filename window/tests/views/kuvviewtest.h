@@ -3,6 +3,7 @@
 
 #include "kernel/kuvapplicationplus.h"
 #include "kernel/kuvconnection.h"
+#include "kernel/kuveventloop.h"
 #include "window/kuvapplication.h"
 #include "window/kuvwindowevents.h"
 #include "window/tests/kuvcontainertest.h"
@@ -11,6 +12,7 @@
 #include "window/views/kuvcommonitemmodel.h"
 
 #include <string>
+#include <vector>
 
 namespace kuvtest {
 
@@ -55,6 +57,35 @@ inline CkuvCommonItemModel *gridModel(int rows, int columns)
             m->setItem(r, c, new CkuvCommonItem(std::to_string(r) + "," + std::to_string(c)));
     return m;
 }
+
+// Records the paint events a widget receives.
+struct PaintSpy : CkuvObject {
+    std::vector<CkuvRegion> regions;
+    bool eventFilter(CkuvObject *, CkuvEvent *e) override
+    {
+        if (int(e->type()) == CkuvEvent::Paint)
+            regions.push_back(static_cast<CkuvPaintEvent *>(e)->region());
+        return false;
+    }
+    CkuvRegion all() const
+    {
+        CkuvRegion r;
+        for (const CkuvRegion &x : regions)
+            r += x;
+        return r;
+    }
+    // Lets the first paints and layouts end (three quiet passes in a row),
+    // then forgets them.
+    void settle()
+    {
+        for (int quiet = 0, pass = 0; quiet < 3 && pass < 100; ++pass) {
+            const size_t before = regions.size();
+            CkuvApplicationPlus::processEvents(CkuvEventLoop::ProcessAllEvents, 20);
+            quiet = regions.size() == before ? quiet + 1 : 0;
+        }
+        regions.clear();
+    }
+};
 
 inline kuint32 rgb(kuint32 argb)
 {

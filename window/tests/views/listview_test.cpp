@@ -889,6 +889,48 @@ TEST_F(ListViewTest, ChangedItemsTakeTheirNewSizesInPlace)
     view->setItemDelegate(nullptr);
 }
 
+// A data change paints the changed item again: its row in list mode, and
+// nothing for a row below the viewport. An icon that shrinks in place also
+// paints its former place, which the background takes back.
+TEST_F(ListViewTest, DataChangesRepaintTheChangedItems)
+{
+    PaintSpy spy;
+    view->viewport()->installEventFilter(&spy);
+    layout();
+    spy.settle();
+    ASSERT_GT(view->visualRect(idx(29)).top(), view->viewport()->height());
+    model->item(2)->setText("changed");
+    deliverPosted();
+    ASSERT_EQ(spy.regions.size(), 1u);
+    EXPECT_EQ(spy.regions[0], CkuvRegion(view->visualRect(idx(2))));
+    spy.regions.clear();
+    model->item(29)->setText("far");
+    deliverPosted();
+    EXPECT_TRUE(spy.regions.empty());
+
+    DataSizedItems items;
+    view->setItemDelegate(&items);
+    model->item(1)->setData(CkuvVariant(90), KUV::UserRole);
+    model->item(1)->setData(CkuvVariant(CkuvRgba(255, 0, 0)), KUV::BackgroundRole);
+    view->setViewMode(CkuvListView::IconMode);
+    view->setSpacing(0);
+    layout();
+    spy.settle();
+    const CkuvRect wide = view->visualRect(idx(1));
+    ASSERT_EQ(wide.width(), 90);
+    model->item(1)->setData(CkuvVariant(40), KUV::UserRole);
+    deliverPosted();
+    ws.savePng("listview-shrunk-icon.png");
+    EXPECT_EQ(view->visualRect(idx(1)), CkuvRect(wide.topLeft(), CkuvSize(40, wide.height())));
+    ASSERT_EQ(spy.regions.size(), 1u);
+    EXPECT_EQ(spy.regions[0], CkuvRegion(wide));
+    const CkuvPoint vp = view->viewport()->mapTo(&host, CkuvPoint(0, 0));
+    const int y = vp.y() + wide.center().y();
+    EXPECT_EQ(ws.logicalPixel(vp.x() + wide.left() + 20, y), 0xffff0000u);
+    EXPECT_NE(ws.logicalPixel(vp.x() + wide.left() + 70, y), 0xffff0000u);
+    view->setItemDelegate(nullptr);
+}
+
 // A bar move scrolls the viewport by the pixels it stands for: a row or a
 // segment's extent in item units, the value's change in pixel units. What
 // lies on the viewport (here a plain child) moves with the contents.

@@ -320,6 +320,16 @@ void runPass()
     }
 }
 
+// The rectangles the probe paints for a change, the loop quiet before.
+std::vector<CkuvRect> repaintAfter(ProbeTable *probe, const std::function<void()> &change)
+{
+    runPass();
+    probe->painted.clear();
+    change();
+    runPass();
+    return probe->painted;
+}
+
 // Section resizes repaint once per event-loop pass, from the first resized
 // section to the far edge; a span over one of them repaints everything.
 // Moved sections repaint the band between their old and new places.
@@ -332,33 +342,64 @@ TEST_F(TableViewTest, SectionSignalsRepaintWhatMoved)
     runPass();
     CkuvWidget *vp = probe->viewport();
     const CkuvRect all(0, 0, vp->width(), vp->height());
-    auto repaintAfter = [&](const std::function<void()> &change) {
-        runPass();
-        probe->painted.clear();
-        change();
-        runPass();
-        return probe->painted;
-    };
-    std::vector<CkuvRect> p = repaintAfter([&] {
+    std::vector<CkuvRect> p = repaintAfter(probe, [&] {
         probe->setColumnWidth(3, 80);
         probe->setColumnWidth(1, 70);
         probe->setColumnWidth(4, 50);
     });
     ASSERT_EQ(p.size(), 1u);
     EXPECT_EQ(p[0], CkuvRect(100, 0, vp->width() - 100, vp->height()));
-    p = repaintAfter([&] { probe->setRowHeight(5, 40); });
+    p = repaintAfter(probe, [&] { probe->setRowHeight(5, 40); });
     ASSERT_EQ(p.size(), 1u);
     EXPECT_EQ(p[0], CkuvRect(0, 5 * 30, vp->width(), vp->height() - 5 * 30));
-    p = repaintAfter([&] { probe->verticalHeader()->moveSection(2, 4); });
+    p = repaintAfter(probe, [&] { probe->verticalHeader()->moveSection(2, 4); });
     ASSERT_EQ(p.size(), 1u);
     EXPECT_EQ(p[0], CkuvRect(0, 2 * 30, vp->width(), 3 * 30));
     probe->setSpan(0, 4, 1, 2);
-    p = repaintAfter([&] { probe->setColumnWidth(5, 90); });
+    p = repaintAfter(probe, [&] { probe->setColumnWidth(5, 90); });
     ASSERT_EQ(p.size(), 1u);
     EXPECT_EQ(p[0], all);
-    p = repaintAfter([&] { probe->setRowHeight(0, 20); });
+    p = repaintAfter(probe, [&] { probe->setRowHeight(0, 20); });
     ASSERT_EQ(p.size(), 1u);
     EXPECT_EQ(p[0], all);
+}
+
+// A data change paints the changed cell again (a span's whole rectangle),
+// a range its cells; a cell that is not drawn paints nothing.
+TEST_F(TableViewTest, DataChangesRepaintTheChangedCells)
+{
+    view->hide(); // it shows the same model under the probe
+    ProbeTable *probe = new ProbeTable(&host);
+    probe->setGeometry(0, 0, 400, 280);
+    probe->setModel(model.get());
+    probe->setSpan(4, 0, 2, 2);
+    probe->show();
+    runPass();
+    ASSERT_GT(probe->visualRect(idx(19, 1)).top(), probe->viewport()->height());
+    std::vector<CkuvRect> p =
+        repaintAfter(probe, [&] { model->item(2, 1)->setData(CkuvVariant(CkuvRgba(255, 0, 0)), KUV::BackgroundRole); });
+    ASSERT_EQ(p.size(), 1u);
+    const CkuvRect cell = probe->visualRect(idx(2, 1));
+    EXPECT_EQ(p[0], cell);
+    const CkuvPoint at = probe->viewport()->mapTo(&host, cell.center());
+    EXPECT_EQ(ws.logicalPixel(at.x(), at.y()), 0xffff0000u);
+    p = repaintAfter(probe, [&] { model->item(4, 0)->setText("spans"); });
+    ASSERT_EQ(p.size(), 1u);
+    EXPECT_EQ(p[0], probe->visualRect(idx(4, 0)));
+    EXPECT_EQ(p[0].height(), 59);
+    // A cell under a span is not drawn; nor is a row below the viewport.
+    p = repaintAfter(probe, [&] { model->item(5, 1)->setText("under the span"); });
+    EXPECT_TRUE(p.empty());
+    p = repaintAfter(probe, [&] { model->item(19, 1)->setText("far"); });
+    EXPECT_TRUE(p.empty());
+    p = repaintAfter(probe, [&] { probe->dataChanged(idx(1, 1), idx(2, 3)); });
+    ASSERT_EQ(p.size(), 1u);
+    EXPECT_EQ(p[0], (probe->visualRect(idx(1, 1)) | probe->visualRect(idx(2, 3))) & probe->viewport()->rect());
+    // A range that holds a span's top-left cell paints the whole span.
+    p = repaintAfter(probe, [&] { probe->dataChanged(idx(3, 0), idx(4, 0)); });
+    ASSERT_EQ(p.size(), 1u);
+    EXPECT_EQ(p[0], probe->visualRect(idx(3, 0)) | probe->visualRect(idx(4, 0)));
+    EXPECT_EQ(p[0].right(), probe->visualRect(idx(3, 1)).right());
 }
 
 struct TablePixels {

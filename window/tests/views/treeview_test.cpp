@@ -1082,24 +1082,6 @@ TEST_F(TreeViewTest, HugeRowsSumInSixtyFourBits)
     view->setItemDelegate(nullptr);
 }
 
-// Records the paint events a widget receives.
-struct PaintSpy : CkuvObject {
-    std::vector<CkuvRegion> regions;
-    bool eventFilter(CkuvObject *, CkuvEvent *e) override
-    {
-        if (int(e->type()) == CkuvEvent::Paint)
-            regions.push_back(static_cast<CkuvPaintEvent *>(e)->region());
-        return false;
-    }
-    CkuvRegion all() const
-    {
-        CkuvRegion r;
-        for (const CkuvRegion &x : regions)
-            r += x;
-        return r;
-    }
-};
-
 // A model that counts its sorts and submits.
 struct CountingModel : CkuvCommonItemModel {
     CountingModel() : CkuvCommonItemModel(0, 2) {}
@@ -1121,13 +1103,7 @@ TEST_F(TreeViewTest, ColumnResizesRepaintOnceFromTheirStartEdge)
 {
     PaintSpy spy;
     view->viewport()->installEventFilter(&spy);
-    // Let the first paints and layouts end: three quiet passes in a row.
-    for (int quiet = 0, pass = 0; quiet < 3 && pass < 100; ++pass) {
-        const size_t before = spy.regions.size();
-        CkuvApplicationPlus::processEvents(CkuvEventLoop::ProcessAllEvents, 20);
-        quiet = spy.regions.size() == before ? quiet + 1 : 0;
-    }
-    spy.regions.clear();
+    spy.settle();
     view->setColumnWidth(0, 80);
     view->setColumnWidth(0, 90);
     view->setColumnWidth(0, 100);
@@ -1218,15 +1194,18 @@ TEST_F(TreeViewTest, SortingTakesNewModelsAndSkipsColumnMinusOne)
 
 // A row that grows moves the scroll bar's range at once; removal cuts the
 // rows before the model loses them and renumbers the rest afterwards.
+// Rows as high as their user-role value, else 20 pixels.
+struct UserRoleHeights : CkuvItemDelegate {
+    CkuvSize sizeHint(const CkuvStyleOptionViewItem &, const CkuvModelIndex &i) const override
+    {
+        const CkuvVariant v = i.data(KUV::UserRole);
+        return CkuvSize(40, v.isValid() ? v.toInt() : 20);
+    }
+};
+
 TEST_F(TreeViewTest, RowChangesReachTheListAndTheScrollBars)
 {
-    struct Sized : CkuvItemDelegate {
-        CkuvSize sizeHint(const CkuvStyleOptionViewItem &, const CkuvModelIndex &i) const override
-        {
-            const CkuvVariant v = i.data(KUV::UserRole);
-            return CkuvSize(40, v.isValid() ? v.toInt() : 20);
-        }
-    } sized;
+    UserRoleHeights sized;
     view->setItemDelegate(&sized);
     view->setVerticalScrollMode(CkuvAbstractItemView::ScrollPerPixel);
     for (int k = 0; k < 10; ++k)
@@ -1248,6 +1227,36 @@ TEST_F(TreeViewTest, RowChangesReachTheListAndTheScrollBars)
     EXPECT_EQ(listed(), (std::vector<std::string>{"C", "D", "E"}));
     EXPECT_EQ(d()->viewItems[2].index.row(), 2);
     EXPECT_EQ(d()->viewItems[2].index, idx(2));
+}
+
+// A cell whose height grows moves the rows below it: the whole viewport is
+// painted and the scroll bars follow. A change that keeps the height paints
+// the cell alone.
+TEST_F(TreeViewTest, ARowThatGrowsRepaintsTheViewport)
+{
+    UserRoleHeights sized;
+    view->setItemDelegate(&sized);
+    view->setVerticalScrollMode(CkuvAbstractItemView::ScrollPerPixel);
+    for (int k = 0; k < 10; ++k)
+        model->appendRow(new CkuvCommonItem("more"));
+    PaintSpy spy;
+    view->viewport()->installEventFilter(&spy);
+    spy.settle();
+    const int before = view->verticalScrollBar()->maximum();
+    model->item(1)->setData(CkuvVariant(40), KUV::UserRole);
+    deliverPosted();
+    const int after = view->verticalScrollBar()->maximum();
+    EXPECT_GT(after, before);
+    ASSERT_EQ(spy.regions.size(), 1u);
+    EXPECT_EQ(spy.regions[0], CkuvRegion(view->viewport()->rect()));
+
+    spy.regions.clear();
+    model->item(1)->setData(CkuvVariant(std::string("tip")), KUV::ToolTipRole);
+    deliverPosted();
+    EXPECT_EQ(view->verticalScrollBar()->maximum(), after);
+    ASSERT_EQ(spy.regions.size(), 1u);
+    EXPECT_EQ(spy.regions[0], CkuvRegion(view->visualRect(idx(1))));
+    view->setItemDelegate(nullptr);
 }
 
 // A style that records the row panels, branch indicators and focus frames
@@ -1506,6 +1515,43 @@ TEST_F(TreePaintTest, BranchLinesFollowTheShownRows)
     const CkuvRect a1a = view->visualRect(idx(0, idx(1, idx(0))));
     EXPECT_NE(pixel(cx, a1a.top() + a1a.height() / 2), dark); // no line past A1 either
     EXPECT_EQ(pixel(indent / 2, a1a.top() + a1a.height() / 2), dark); // A's line runs on to B
+}
+
+// A data change paints the changed cells again and nothing else: the cells
+// beside and below keep their pixels, and a row below the viewport paints
+// nothing. A range paints its cells from the first column's edge.
+TEST_F(TreePaintTest, DataChangesRepaintTheChangedCells)
+{
+    for (int k = 0; k < 20; ++k)
+        model->appendRow(new CkuvCommonItem("more"));
+    PaintSpy spy;
+    view->viewport()->installEventFilter(&spy);
+    paint();
+    spy.settle();
+    ASSERT_GT(view->visualRect(idx(24)).top(), view->viewport()->height());
+    const CkuvRect cell = view->visualRect(model->index(1, 1));
+    delegate.fill = CkuvRgba(0, 255, 0, 255);
+    model->item(1, 1)->setText("B?");
+    deliverPosted();
+    ws.savePng("treeview-datachanged.png");
+    ASSERT_EQ(spy.regions.size(), 1u);
+    EXPECT_EQ(spy.regions[0], CkuvRegion(cell));
+    EXPECT_EQ(pixel(cell.center().x(), cell.center().y()), 0xff00ff00u);
+    for (const CkuvModelIndex &other : {idx(1), model->index(0, 1), model->index(2, 1)}) {
+        const CkuvRect r = view->visualRect(other);
+        EXPECT_EQ(pixel(r.center().x(), r.center().y()), 0xff0000ffu) << other.row() << "," << other.column();
+    }
+
+    spy.regions.clear();
+    model->item(24)->setText("far");
+    deliverPosted();
+    EXPECT_TRUE(spy.regions.empty());
+
+    view->dataChanged(idx(2), model->index(3, 1));
+    deliverPosted();
+    ASSERT_EQ(spy.regions.size(), 1u);
+    const CkuvRect last = view->visualRect(model->index(3, 1));
+    EXPECT_EQ(spy.regions[0], CkuvRegion(CkuvRect(CkuvPoint(0, view->visualRect(idx(2)).top()), last.bottomRight())));
 }
 
 // The press on an indicator asks the style where the indicator is, and

@@ -322,11 +322,11 @@ CkuvString Declaration::uriValue() const
     return values[0].text();
 }
 
-int Declaration::alignmentValue() const
+KUV::Alignment Declaration::alignmentValue() const
 {
     if (values.empty() || values.size() > 2)
-        return 0x21;
-    return alignmentOf(values.data(), int(values.size()));
+        return KUV::AlignLeft | KUV::AlignTop;
+    return KUV::Alignment(CkuvFlag(alignmentOf(values.data(), int(values.size()))));
 }
 
 CkuvIcon Declaration::iconValue() const
@@ -742,6 +742,18 @@ bool ValueExtractor::extractPosition(int *left, int *top, int *right, int *botto
     return hit;
 }
 
+// The flag-set forms read the alignments through the int forms: a field no
+// declaration sets keeps the value it came with.
+bool ValueExtractor::extractPosition(int *left, int *top, int *right, int *bottom, int *origin,
+                                     KUV::Alignment *position, int *mode, KUV::Alignment *textAlignment)
+{
+    int p = *position, t = *textAlignment;
+    const bool hit = extractPosition(left, top, right, bottom, origin, &p, mode, &t);
+    *position = KUV::Alignment(CkuvFlag(p));
+    *textAlignment = KUV::Alignment(CkuvFlag(t));
+    return hit;
+}
+
 bool ValueExtractor::extractBorder(int widths[4], CkuvBrush brushes[4], BorderStyle styles[4], CkuvSize radii[4])
 {
     extractFont();
@@ -883,6 +895,15 @@ bool ValueExtractor::extractBackground(CkuvBrush *brush, CkuvString *image, int 
     return hit;
 }
 
+bool ValueExtractor::extractBackground(CkuvBrush *brush, CkuvString *image, int *repeat, KUV::Alignment *alignment,
+                                       int *origin, int *attachment, int *clip)
+{
+    int a = *alignment;
+    const bool hit = extractBackground(brush, image, repeat, &a, origin, attachment, clip);
+    *alignment = KUV::Alignment(CkuvFlag(a));
+    return hit;
+}
+
 bool ValueExtractor::extractPalette(CkuvBrush *fg, CkuvBrush *sfg, CkuvBrush *sbg, CkuvBrush *abg)
 {
     bool hit = false;
@@ -917,6 +938,14 @@ bool ValueExtractor::extractImage(CkuvIcon *icon, int *alignment, CkuvSize *size
         }
         hit = true;
     }
+    return hit;
+}
+
+bool ValueExtractor::extractImage(CkuvIcon *icon, KUV::Alignment *alignment, CkuvSize *size)
+{
+    int a = *alignment;
+    const bool hit = extractImage(icon, &a, size);
+    *alignment = KUV::Alignment(CkuvFlag(a));
     return hit;
 }
 

@@ -5,6 +5,7 @@
 #include "kernel/tests/kuvflagsettest.h"
 #include "window/tests/kuvwindowtest.h"
 #include "window/styles/kuvcssparser.h"
+#include "window/text/kuvtextdocument.h"
 #include "window/text/kuvtextoption.h"
 #include "window/views/kuvabstractitemview.h"
 #include "window/views/kuvcommonitemmodel.h"
@@ -60,6 +61,12 @@ KUV_READS_AS_SET(obj<Declaration>().alignmentValue(), KUV::Alignment);
 KUV_READS_AS_SET(obj<CkuvDockWidget>().features(), CkuvFlags<CkuvDockWidget::DockWidgetFeature>);
 KUV_READS_AS_SET(obj<CkuvDockWidget>().allowedAreas(), CkuvFlags<KUV::DockWidgetArea>);
 KUV_READS_AS_SET(obj<CkuvDialogButtonBox>().standardButtons(), CkuvFlags<CkuvDialogButtonBox::StandardButton>);
+
+static_assert(std::is_same<CkuvTextDocument::FindFlags, CkuvFlags<CkuvTextDocument::FindFlag>>::value,
+              "the document's find flags have their set's name");
+static_assert(std::is_same<decltype(CkuvTextDocument::SearchBackward | CkuvTextDocument::SearchCaseSensitive),
+                           CkuvTextDocument::FindFlags>::value,
+              "find flags combine into it");
 
 // The value extractor hands alignments out as sets as well as into ints.
 static_assert(std::is_same<decltype(std::declval<ValueExtractor &>().extractBackground(

@@ -435,15 +435,15 @@ public:
     bool extractBox(int margins[4], int paddings[4], int *spacing = nullptr);
     bool extractPosition(int *left, int *top, int *right, int *bottom, int *origin, int *position,
                          int *mode, int *textAlignment);
-    bool extractPosition(int *left, int *top, int *right, int *bottom, int *origin, KUV::Alignment *position,
-                         int *mode, KUV::Alignment *textAlignment);
+    bool extractPosition(int *left, int *top, int *right, int *bottom, Origin *origin, KUV::Alignment *position,
+                         PositionMode *mode, KUV::Alignment *textAlignment);
     bool extractBorder(int widths[4], CkuvBrush brushes[4], BorderStyle styles[4], CkuvSize radii[4]);
     bool extractOutline(int widths[4], CkuvBrush brushes[4], BorderStyle styles[4], CkuvSize radii[4],
                         int offsets[4]);
     bool extractBackground(CkuvBrush *brush, CkuvString *image, int *repeat, int *alignment, int *origin,
                            int *attachment, int *clip);
-    bool extractBackground(CkuvBrush *brush, CkuvString *image, int *repeat, KUV::Alignment *alignment, int *origin,
-                           int *attachment, int *clip);
+    bool extractBackground(CkuvBrush *brush, CkuvString *image, Repeat *repeat, KUV::Alignment *alignment,
+                           Origin *origin, Attachment *attachment, Origin *clip);
     bool extractPalette(CkuvBrush *fg, CkuvBrush *sfg, CkuvBrush *sbg, CkuvBrush *abg);
     bool extractImage(CkuvIcon *icon, int *alignment, CkuvSize *size);
     bool extractImage(CkuvIcon *icon, KUV::Alignment *alignment, CkuvSize *size);

@@ -742,14 +742,16 @@ bool ValueExtractor::extractPosition(int *left, int *top, int *right, int *botto
     return hit;
 }
 
-// The flag-set forms read the alignments through the int forms: a field no
-// declaration sets keeps the value it came with.
-bool ValueExtractor::extractPosition(int *left, int *top, int *right, int *bottom, int *origin,
-                                     KUV::Alignment *position, int *mode, KUV::Alignment *textAlignment)
+// The typed forms read through the int forms: an output no declaration sets
+// keeps the value it came with.
+bool ValueExtractor::extractPosition(int *left, int *top, int *right, int *bottom, Origin *origin,
+                                     KUV::Alignment *position, PositionMode *mode, KUV::Alignment *textAlignment)
 {
-    int p = *position, t = *textAlignment;
-    const bool hit = extractPosition(left, top, right, bottom, origin, &p, mode, &t);
+    int o = *origin, p = *position, m = *mode, t = *textAlignment;
+    const bool hit = extractPosition(left, top, right, bottom, &o, &p, &m, &t);
+    *origin = Origin(o);
     *position = KUV::Alignment(CkuvFlag(p));
+    *mode = PositionMode(m);
     *textAlignment = KUV::Alignment(CkuvFlag(t));
     return hit;
 }
@@ -895,12 +897,16 @@ bool ValueExtractor::extractBackground(CkuvBrush *brush, CkuvString *image, int 
     return hit;
 }
 
-bool ValueExtractor::extractBackground(CkuvBrush *brush, CkuvString *image, int *repeat, KUV::Alignment *alignment,
-                                       int *origin, int *attachment, int *clip)
+bool ValueExtractor::extractBackground(CkuvBrush *brush, CkuvString *image, Repeat *repeat, KUV::Alignment *alignment,
+                                       Origin *origin, Attachment *attachment, Origin *clip)
 {
-    int a = *alignment;
-    const bool hit = extractBackground(brush, image, repeat, &a, origin, attachment, clip);
+    int r = *repeat, a = *alignment, o = *origin, at = *attachment, c = *clip;
+    const bool hit = extractBackground(brush, image, &r, &a, &o, &at, &c);
+    *repeat = Repeat(r);
     *alignment = KUV::Alignment(CkuvFlag(a));
+    *origin = Origin(o);
+    *attachment = Attachment(at);
+    *clip = Origin(c);
     return hit;
 }
 

@@ -68,10 +68,12 @@ static_assert(std::is_same<decltype(CkuvTextDocument::SearchBackward | CkuvTextD
                            CkuvTextDocument::FindFlags>::value,
               "find flags combine into it");
 
-// The value extractor hands alignments out as sets as well as into ints.
+// The value extractor hands alignments out as sets (and its other outputs as
+// their enumerations) as well as into ints.
 static_assert(std::is_same<decltype(std::declval<ValueExtractor &>().extractBackground(
-                               nullptr, nullptr, nullptr, static_cast<KUV::Alignment *>(nullptr), nullptr, nullptr,
-                               nullptr)),
+                               nullptr, nullptr, static_cast<Repeat *>(nullptr), static_cast<KUV::Alignment *>(nullptr),
+                               static_cast<Origin *>(nullptr), static_cast<Attachment *>(nullptr),
+                               static_cast<Origin *>(nullptr))),
                            bool>::value,
               "background alignment as a set");
 static_assert(std::is_same<decltype(std::declval<ValueExtractor &>().extractImage(
@@ -79,8 +81,9 @@ static_assert(std::is_same<decltype(std::declval<ValueExtractor &>().extractImag
                            bool>::value,
               "image alignment as a set");
 static_assert(std::is_same<decltype(std::declval<ValueExtractor &>().extractPosition(
-                               nullptr, nullptr, nullptr, nullptr, nullptr, static_cast<KUV::Alignment *>(nullptr),
-                               nullptr, static_cast<KUV::Alignment *>(nullptr))),
+                               nullptr, nullptr, nullptr, nullptr, static_cast<Origin *>(nullptr),
+                               static_cast<KUV::Alignment *>(nullptr), static_cast<PositionMode *>(nullptr),
+                               static_cast<KUV::Alignment *>(nullptr))),
                            bool>::value,
               "position alignments as sets");
 
@@ -160,7 +163,7 @@ TEST(FlagTypes, SetsReadBackWhatWasWrittenAndIntsStillTakeThem)
     EXPECT_EQ(view.property("editTriggers").toInt(), 10);
 }
 
-TEST(FlagTypes, ExtractedAlignmentsAsSetsAndAsInts)
+TEST(FlagTypes, ExtractedAlignmentsAsSetsAndOutputsAsTheirTypes)
 {
     StyleSheet sheet;
     CkuvCssParser parser(
@@ -171,18 +174,26 @@ TEST(FlagTypes, ExtractedAlignmentsAsSetsAndAsInts)
     ValueExtractor fromInt(sheet.styleRules.at(0).declarations);
     CkuvBrush brush;
     CkuvString image;
-    int repeat = 0, origin = 0, attachment = 0, clip = 0;
+    Repeat repeat = Repeat_XY;
+    Origin origin = Origin_Padding, clip = Origin_Border;
+    Attachment attachment = Attachment_Scroll;
     KUV::Alignment set = KUV::AlignLeft;
-    int bits = 1;
+    int intRepeat = 4, bits = 1, intOrigin = 1, intAttachment = 2, intClip = 2;
     EXPECT_TRUE(fromSet.extractBackground(&brush, &image, &repeat, &set, &origin, &attachment, &clip));
-    EXPECT_TRUE(fromInt.extractBackground(&brush, &image, &repeat, &bits, &origin, &attachment, &clip));
+    EXPECT_TRUE(fromInt.extractBackground(&brush, &image, &intRepeat, &bits, &intOrigin, &intAttachment, &intClip));
     EXPECT_TRUE(set.testFlag(KUV::AlignRight) && set.testFlag(KUV::AlignBottom));
     EXPECT_EQ(int(set), bits);
+    EXPECT_EQ(repeat, Repeat_None);
+    EXPECT_EQ(int(repeat), intRepeat);
+    EXPECT_EQ(origin, Origin_Padding) << "kept where no declaration sets it";
+    EXPECT_EQ(attachment, Attachment_Scroll);
 
-    int l = 0, t = 0, r = 0, b = 0, mode = 0;
+    int l = 0, t = 0, r = 0, b = 0;
+    PositionMode mode = PositionMode_Static;
     KUV::Alignment position = KUV::AlignTop, text;
     EXPECT_TRUE(fromSet.extractPosition(&l, &t, &r, &b, &origin, &position, &mode, &text));
     EXPECT_EQ(int(position), int(KUV::AlignTop)) << "kept where no declaration sets it";
+    EXPECT_EQ(mode, PositionMode_Static);
     EXPECT_TRUE(text.testFlag(KUV::AlignHCenter));
 
     CkuvIcon icon;

@@ -3,6 +3,7 @@
 #include "kernel/file/kuvfileengine.h"
 #include "kernel/kuvflags.h"
 #include "kernel/tests/kuvflagsettest.h"
+#include "kernel/tests/kuvtempdir.h"
 #include "kernel/text/kuvstring.h"
 
 #include <gtest/gtest.h>
@@ -88,13 +89,15 @@ KUV_READS_AS_SET(kuvtest::obj<CkuvFileEngine>().fileFlags(0u), CkuvFlags<CkuvFil
 
 TEST(Flags, FileEngineFlagsReadAsTheirSet)
 {
-    const CkuvFSFileEngine dir(CkuvDir::tempPath());
+    kuvtest::TempDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const CkuvFSFileEngine dir(CkuvString::fromUtf8(tmp.path().c_str()));
     const CkuvFileEngine::FileFlags f = dir.fileFlags(CkuvFileEngine::TypesMask | CkuvFileEngine::FlagsMask);
     EXPECT_TRUE(f.testFlag(CkuvFileEngine::IsDirectoryType));
     EXPECT_TRUE(f.testFlag(CkuvFileEngine::DoesExistFlag));
     EXPECT_FALSE(f.testFlag(CkuvFileEngine::IsFileType));
     const unsigned int types = dir.fileFlags(CkuvFileEngine::TypesMask) & CkuvFileEngine::TypesMask;
     EXPECT_EQ(types, unsigned(CkuvFileEngine::IsDirectoryType));
-    const CkuvFSFileEngine missing(CkuvDir::tempPath() + CkuvString::fromLatin1("/no-such-name-here"));
+    const CkuvFSFileEngine missing(CkuvString::fromUtf8(tmp.file("none").c_str()));
     EXPECT_EQ(int(missing.fileFlags(CkuvFileEngine::FlagsMask)), 0);
 }

@@ -47,6 +47,10 @@ enum KeyboardModifier {
 };
 KUV_DECLARE_OPERATORS_FOR_FLAGS(::Zarvik::CkuvFlags<KeyboardModifier>)
 
+// Window states; a state-change event carries the old one as a set of these bits.
+enum WindowState { WindowNoState = 0, WindowMinimized = 1, WindowMaximized = 2, WindowFullScreen = 4, WindowActive = 8 };
+KUV_DECLARE_OPERATORS_FOR_FLAGS(::Zarvik::CkuvFlags<WindowState>)
+
 } // namespace KUV
 
 namespace Zarvik {
@@ -204,7 +208,7 @@ class KUV_EXPORT CkuvWindowStateChangeEvent : public CkuvEvent {
 public:
     explicit CkuvWindowStateChangeEvent(int oldState) : CkuvEvent(CkuvEvent::WindowStateChange), m_old(oldState) {}
     ~CkuvWindowStateChangeEvent() override;
-    int oldState() const { return m_old; }
+    CkuvFlags<KUV::WindowState> oldState() const { return CkuvFlags<KUV::WindowState>(CkuvFlag(m_old)); }
 
 private:
     int m_old;

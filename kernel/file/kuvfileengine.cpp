@@ -489,12 +489,12 @@ bool CkuvFSFileEngine::isRelativePath() const
     return !kuv_is_absolute_path(d->filePath);
 }
 
-unsigned int CkuvFSFileEngine::fileFlags(unsigned int mask) const
+CkuvFileEngine::FileFlags CkuvFSFileEngine::fileFlags(unsigned int mask) const
 {
     FS_CD;
     if (!d->doStat())
-        return 0;
-    unsigned int flags = 0;
+        return FileFlags();
+    FileFlags flags;
     const mode_t mode = d->statBuffer.st_mode;
     if (mask & PermsMask) {
         if (mode & S_IRUSR)

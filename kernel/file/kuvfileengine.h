@@ -34,6 +34,7 @@ public:
         IsHiddenFlag = 0x100000, IsLocalFlag = 0x200000, DoesExistFlag = 0x400000, IsRootFlag = 0x800000,
         PermsMask = 0xFFFF, TypesMask = 0xF0000, FlagsMask = 0xFF00000
     };
+    typedef CkuvFlags<FileFlag> FileFlags;
     enum FileName {
         PlainName = 0, BaseNamePart, DirectoryPart, AbsoluteFullName, AbsoluteDirectoryPart,
         LinkTargetName, CanonicalFullName, CanonicalDirectoryPart
@@ -72,7 +73,7 @@ public:
     virtual CkuvStringList entryList(int filters, const CkuvStringList &nameFilters) const = 0;
     virtual bool caseSensitive() const = 0;
     virtual bool isRelativePath() const = 0;
-    virtual unsigned int fileFlags(unsigned int mask) const = 0;
+    virtual FileFlags fileFlags(unsigned int mask) const = 0;
     virtual bool chmod(unsigned int perms) = 0;
     virtual CkuvString fileName(FileName kind) const = 0;
     virtual unsigned int ownerId(FileOwner owner) const = 0;
@@ -88,7 +89,7 @@ private:
     KUV_DISABLE_COPY(CkuvFileEngine)
 };
 
-KUV_DECLARE_OPERATORS_FOR_FLAGS(CkuvFlags<CkuvFileEngine::FileFlag>)
+KUV_DECLARE_OPERATORS_FOR_FLAGS(CkuvFileEngine::FileFlags)
 
 // While it exists, a handler is asked first for an engine for each name.
 class KUV_EXPORT CkuvFileEngineHandler {
@@ -133,7 +134,7 @@ public:
     CkuvStringList entryList(int filters, const CkuvStringList &nameFilters) const override;
     bool caseSensitive() const override;
     bool isRelativePath() const override;
-    unsigned int fileFlags(unsigned int mask) const override;
+    FileFlags fileFlags(unsigned int mask) const override;
     bool chmod(unsigned int perms) override;
     CkuvString fileName(FileName kind) const override;
     unsigned int ownerId(FileOwner owner) const override;

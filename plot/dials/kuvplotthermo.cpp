@@ -184,7 +184,10 @@ void CkuvPlotThermo::setRangeFlags(int flags)
     update();
 }
 
-int CkuvPlotThermo::rangeFlags() const { return d_data->rangeFlags; }
+CkuvPlotInterval::BorderFlags CkuvPlotThermo::rangeFlags() const
+{
+    return CkuvPlotInterval::BorderFlags(CkuvFlag(d_data->rangeFlags));
+}
 
 void CkuvPlotThermo::setOriginMode(OriginMode mode)
 {

@@ -2,6 +2,7 @@
 #include "window/widgets/layouts/kuvlayoutitem.h"
 #include "kernel/tools/kuvbrush.h"
 #include "kernel/tools/kuvrect.h"
+#include "plot/scales/kuvplotinterval.h"
 #include "plot/widgets/kuvplotabstractscale.h"
 
 namespace Zarvik {
@@ -36,7 +37,7 @@ public:
     int pipeWidth() const;
     // CkuvPlotInterval::BorderFlag bits: 1 excludes the minimum, 2 the maximum.
     void setRangeFlags(int flags);
-    int rangeFlags() const;
+    CkuvPlotInterval::BorderFlags rangeFlags() const;
     void setOriginMode(OriginMode mode);
     OriginMode originMode() const;
     void setOrigin(double origin);

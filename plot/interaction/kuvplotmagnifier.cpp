@@ -4,16 +4,18 @@
 
 namespace Zarvik {
 
+typedef CkuvFlags<KUV::KeyboardModifier> Modifiers;
+
 struct CkuvPlotMagnifier::PrivateData {
     bool enabled = false;
     double mouseFactor = 0.95;
     int mouseButton = 2;
-    int mouseButtonModifiers = 0;
+    Modifiers mouseButtonModifiers;
     double keyFactor = 0.9;
     int zoomInKey = 0x2B;
-    int zoomInKeyModifiers = 0;
+    Modifiers zoomInKeyModifiers;
     int zoomOutKey = 0x2D;
-    int zoomOutKeyModifiers = 0;
+    Modifiers zoomOutKeyModifiers;
     bool mousePressed = false;
     bool hadMouseTracking = false;
     CkuvPoint mousePos;
@@ -49,37 +51,58 @@ double CkuvPlotMagnifier::keyFactor() const { return d_data->keyFactor; }
 void CkuvPlotMagnifier::setMouseButton(KUV::MouseButton button, int modifiers)
 {
     d_data->mouseButton = button;
-    d_data->mouseButtonModifiers = modifiers;
+    d_data->mouseButtonModifiers = Modifiers(CkuvFlag(modifiers));
 }
 
-void CkuvPlotMagnifier::getMouseButton(int &button, int &modifiers) const
+void CkuvPlotMagnifier::getMouseButton(int &button, Modifiers &modifiers) const
 {
     button = d_data->mouseButton;
     modifiers = d_data->mouseButtonModifiers;
 }
 
+void CkuvPlotMagnifier::getMouseButton(int &button, int &modifiers) const
+{
+    Modifiers m;
+    getMouseButton(button, m);
+    modifiers = m;
+}
+
 void CkuvPlotMagnifier::setZoomInKey(int key, int modifiers)
 {
     d_data->zoomInKey = key;
-    d_data->zoomInKeyModifiers = modifiers;
+    d_data->zoomInKeyModifiers = Modifiers(CkuvFlag(modifiers));
 }
 
-void CkuvPlotMagnifier::getZoomInKey(int &key, int &modifiers) const
+void CkuvPlotMagnifier::getZoomInKey(int &key, Modifiers &modifiers) const
 {
     key = d_data->zoomInKey;
     modifiers = d_data->zoomInKeyModifiers;
 }
 
+void CkuvPlotMagnifier::getZoomInKey(int &key, int &modifiers) const
+{
+    Modifiers m;
+    getZoomInKey(key, m);
+    modifiers = m;
+}
+
 void CkuvPlotMagnifier::setZoomOutKey(int key, int modifiers)
 {
     d_data->zoomOutKey = key;
-    d_data->zoomOutKeyModifiers = modifiers;
+    d_data->zoomOutKeyModifiers = Modifiers(CkuvFlag(modifiers));
+}
+
+void CkuvPlotMagnifier::getZoomOutKey(int &key, Modifiers &modifiers) const
+{
+    key = d_data->zoomOutKey;
+    modifiers = d_data->zoomOutKeyModifiers;
 }
 
 void CkuvPlotMagnifier::getZoomOutKey(int &key, int &modifiers) const
 {
-    key = d_data->zoomOutKey;
-    modifiers = d_data->zoomOutKeyModifiers;
+    Modifiers m;
+    getZoomOutKey(key, m);
+    modifiers = m;
 }
 
 CkuvWidget *CkuvPlotMagnifier::parentWidget()

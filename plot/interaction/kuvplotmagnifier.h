@@ -22,12 +22,16 @@ public:
     double mouseFactor() const;
     void setKeyFactor(double factor);
     double keyFactor() const;
-    // Modifiers are kept for the caller; events are matched on button or key alone.
+    // Modifiers are kept for the caller; events are matched on button or key alone. They
+    // read back as keyboard-modifier flags or, for a caller that keeps them in an int, as bits.
     void setMouseButton(KUV::MouseButton button, int modifiers = 0);
+    void getMouseButton(int &button, CkuvFlags<KUV::KeyboardModifier> &modifiers) const;
     void getMouseButton(int &button, int &modifiers) const;
     void setZoomInKey(int key, int modifiers = 0);
+    void getZoomInKey(int &key, CkuvFlags<KUV::KeyboardModifier> &modifiers) const;
     void getZoomInKey(int &key, int &modifiers) const;
     void setZoomOutKey(int key, int modifiers = 0);
+    void getZoomOutKey(int &key, CkuvFlags<KUV::KeyboardModifier> &modifiers) const;
     void getZoomOutKey(int &key, int &modifiers) const;
 
     CkuvWidget *parentWidget();

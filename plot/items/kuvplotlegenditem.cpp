@@ -75,7 +75,7 @@ CkuvPlotLegendLayoutItem::CkuvPlotLegendLayoutItem(const CkuvPlotLegendItem *leg
 
 CkuvPlotLegendLayoutItem::~CkuvPlotLegendLayoutItem() {}
 
-int CkuvPlotLegendLayoutItem::expandingDirections() const
+CkuvFlags<KUV::Orientation> CkuvPlotLegendLayoutItem::expandingDirections() const
 {
     return KUV::Horizontal;
 }

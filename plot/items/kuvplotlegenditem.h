@@ -22,7 +22,7 @@ public:
     void setData(const CkuvPlotLegendData &data) { m_data = data; }
     const CkuvPlotLegendData &data() const { return m_data; }
 
-    int expandingDirections() const override;
+    CkuvFlags<KUV::Orientation> expandingDirections() const override;
     CkuvRect geometry() const override { return m_rect; }
     bool hasHeightForWidth() const override;
     int heightForWidth(int width) const override;

@@ -112,9 +112,9 @@ void CkuvPlotDynGridLayout::setExpandingDirections(int directions)
     d_data->expanding = directions;
 }
 
-int CkuvPlotDynGridLayout::expandingDirections() const
+CkuvFlags<KUV::Orientation> CkuvPlotDynGridLayout::expandingDirections() const
 {
-    return d_data->expanding;
+    return CkuvFlags<KUV::Orientation>(CkuvFlag(d_data->expanding));
 }
 
 int CkuvPlotDynGridLayout::maxItemWidth() const

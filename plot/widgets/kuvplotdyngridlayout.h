@@ -29,7 +29,7 @@ public:
 
     // Flags of KUV::Orientation.
     void setExpandingDirections(int directions);
-    int expandingDirections() const override;
+    CkuvFlags<KUV::Orientation> expandingDirections() const override;
 
     virtual int maxItemWidth() const;
     bool hasHeightForWidth() const override;

@@ -14,6 +14,7 @@
 #include "kernel/variant/kuvvariant.h"
 #include "window/kuvicon.h"
 #include "window/styles/kuvpalette.h"
+#include "window/widgets/layouts/kuvlayoutitem.h"
 
 #include <string>
 #include <unordered_map>
@@ -102,7 +103,7 @@ struct KUV_EXPORT Declaration {
     void styleValues(BorderStyle styles[4]) const;
     int styleFeaturesValue() const;
     CkuvString uriValue() const;
-    int alignmentValue() const;
+    KUV::Alignment alignmentValue() const;
     CkuvIcon iconValue() const;
     CkuvRgba colorValue(const CkuvPalette &palette = CkuvPalette()) const;
     void colorValues(CkuvRgba colors[4], const CkuvPalette &palette = CkuvPalette()) const;
@@ -434,13 +435,18 @@ public:
     bool extractBox(int margins[4], int paddings[4], int *spacing = nullptr);
     bool extractPosition(int *left, int *top, int *right, int *bottom, int *origin, int *position,
                          int *mode, int *textAlignment);
+    bool extractPosition(int *left, int *top, int *right, int *bottom, Origin *origin, KUV::Alignment *position,
+                         PositionMode *mode, KUV::Alignment *textAlignment);
     bool extractBorder(int widths[4], CkuvBrush brushes[4], BorderStyle styles[4], CkuvSize radii[4]);
     bool extractOutline(int widths[4], CkuvBrush brushes[4], BorderStyle styles[4], CkuvSize radii[4],
                         int offsets[4]);
     bool extractBackground(CkuvBrush *brush, CkuvString *image, int *repeat, int *alignment, int *origin,
                            int *attachment, int *clip);
+    bool extractBackground(CkuvBrush *brush, CkuvString *image, Repeat *repeat, KUV::Alignment *alignment,
+                           Origin *origin, Attachment *attachment, Origin *clip);
     bool extractPalette(CkuvBrush *fg, CkuvBrush *sfg, CkuvBrush *sbg, CkuvBrush *abg);
     bool extractImage(CkuvIcon *icon, int *alignment, CkuvSize *size);
+    bool extractImage(CkuvIcon *icon, KUV::Alignment *alignment, CkuvSize *size);
     int extractStyleFeatures();
 
     std::vector<Declaration> declarations;

@@ -322,11 +322,11 @@ CkuvString Declaration::uriValue() const
     return values[0].text();
 }
 
-int Declaration::alignmentValue() const
+KUV::Alignment Declaration::alignmentValue() const
 {
     if (values.empty() || values.size() > 2)
-        return 0x21;
-    return alignmentOf(values.data(), int(values.size()));
+        return KUV::AlignLeft | KUV::AlignTop;
+    return KUV::Alignment(CkuvFlag(alignmentOf(values.data(), int(values.size()))));
 }
 
 CkuvIcon Declaration::iconValue() const
@@ -742,6 +742,20 @@ bool ValueExtractor::extractPosition(int *left, int *top, int *right, int *botto
     return hit;
 }
 
+// The typed forms read through the int forms: an output no declaration sets
+// keeps the value it came with.
+bool ValueExtractor::extractPosition(int *left, int *top, int *right, int *bottom, Origin *origin,
+                                     KUV::Alignment *position, PositionMode *mode, KUV::Alignment *textAlignment)
+{
+    int o = *origin, p = *position, m = *mode, t = *textAlignment;
+    const bool hit = extractPosition(left, top, right, bottom, &o, &p, &m, &t);
+    *origin = Origin(o);
+    *position = KUV::Alignment(CkuvFlag(p));
+    *mode = PositionMode(m);
+    *textAlignment = KUV::Alignment(CkuvFlag(t));
+    return hit;
+}
+
 bool ValueExtractor::extractBorder(int widths[4], CkuvBrush brushes[4], BorderStyle styles[4], CkuvSize radii[4])
 {
     extractFont();
@@ -883,6 +897,19 @@ bool ValueExtractor::extractBackground(CkuvBrush *brush, CkuvString *image, int 
     return hit;
 }
 
+bool ValueExtractor::extractBackground(CkuvBrush *brush, CkuvString *image, Repeat *repeat, KUV::Alignment *alignment,
+                                       Origin *origin, Attachment *attachment, Origin *clip)
+{
+    int r = *repeat, a = *alignment, o = *origin, at = *attachment, c = *clip;
+    const bool hit = extractBackground(brush, image, &r, &a, &o, &at, &c);
+    *repeat = Repeat(r);
+    *alignment = KUV::Alignment(CkuvFlag(a));
+    *origin = Origin(o);
+    *attachment = Attachment(at);
+    *clip = Origin(c);
+    return hit;
+}
+
 bool ValueExtractor::extractPalette(CkuvBrush *fg, CkuvBrush *sfg, CkuvBrush *sbg, CkuvBrush *abg)
 {
     bool hit = false;
@@ -917,6 +944,14 @@ bool ValueExtractor::extractImage(CkuvIcon *icon, int *alignment, CkuvSize *size
         }
         hit = true;
     }
+    return hit;
+}
+
+bool ValueExtractor::extractImage(CkuvIcon *icon, KUV::Alignment *alignment, CkuvSize *size)
+{
+    int a = *alignment;
+    const bool hit = extractImage(icon, &a, size);
+    *alignment = KUV::Alignment(CkuvFlag(a));
     return hit;
 }
 

@@ -47,6 +47,7 @@ public:
     KUV_DECLARE_PRIVATE(CkuvTextDocument)
 
     enum FindFlag { SearchBackward = 1, SearchCaseSensitive = 2, SearchWholeWords = 4 };
+    KUV_DECLARE_FLAGS(FindFlags, FindFlag)
     enum MetaInformation { DocumentTitle = 0, DocumentUrl = 1 };
 
     explicit CkuvTextDocument(CkuvObject *parent = nullptr);
@@ -142,7 +143,7 @@ protected:
     friend class CkuvTextDocumentPrivate;
 };
 
-KUV_DECLARE_OPERATORS_FOR_FLAGS(CkuvFlags<CkuvTextDocument::FindFlag>)
+KUV_DECLARE_OPERATORS_FOR_FLAGS(CkuvTextDocument::FindFlags)
 
 KUV_EXPORT bool mightBeRichText(const CkuvString &text);
 KUV_EXPORT CkuvString convertFromPlainText(const CkuvString &plain, KUV::WhiteSpaceMode mode = KUV::WhiteSpacePre);

@@ -39,7 +39,7 @@ public:
     CkuvTextOption &operator=(const CkuvTextOption &other);
     ~CkuvTextOption();
 
-    int alignment() const { return int(m_align); }
+    KUV::Alignment alignment() const { return KUV::Alignment(CkuvFlag(int(m_align))); }
     void setAlignment(int alignment) { m_align = unsigned(alignment) & 0xff; }
     int wrapMode() const { return int(m_wrapMode); }
     void setWrapMode(int mode) { m_wrapMode = unsigned(mode) & 0xf; }

@@ -39,9 +39,9 @@ CkuvVariant CkuvModelIndex::data(int role) const
     return m ? m->data(*this, role) : CkuvVariant();
 }
 
-int CkuvModelIndex::flags() const
+KUV::ItemFlags CkuvModelIndex::flags() const
 {
-    return m ? int(m->flags(*this)) : 0;
+    return m ? m->flags(*this) : KUV::ItemFlags();
 }
 
 // ---- persistent index ------------------------------------------------------

@@ -41,19 +41,6 @@ enum ItemDataRole {
     UserRole = 32
 };
 
-enum ItemFlag {
-    NoItemFlags = 0,
-    ItemIsSelectable = 1,
-    ItemIsEditable = 2,
-    ItemIsDragEnabled = 4,
-    ItemIsDropEnabled = 8,
-    ItemIsUserCheckable = 16,
-    ItemIsEnabled = 32,
-    ItemIsTristate = 64
-};
-KUV_DECLARE_FLAGS(ItemFlags, ItemFlag)
-KUV_DECLARE_OPERATORS_FOR_FLAGS(ItemFlags)
-
 enum MatchFlag {
     MatchExactly = 0,
     MatchContains = 1,

@@ -523,9 +523,9 @@ void CkuvAbstractItemView::setSelectionBehavior(SelectionBehavior behavior)
 {
     d_func()->selectionBehavior = behavior;
 }
-int CkuvAbstractItemView::editTriggers() const
+CkuvAbstractItemView::EditTriggers CkuvAbstractItemView::editTriggers() const
 {
-    return d_func()->editTriggers;
+    return EditTriggers(CkuvFlag(d_func()->editTriggers));
 }
 void CkuvAbstractItemView::setEditTriggers(int triggers)
 {

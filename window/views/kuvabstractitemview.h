@@ -30,6 +30,7 @@ public:
     enum SelectionBehavior { SelectItems = 0, SelectRows = 1, SelectColumns = 2 };
     enum EditTrigger { NoEditTriggers = 0, CurrentChanged = 1, DoubleClicked = 2, SelectedClicked = 4,
                        EditKeyPressed = 8, AnyKeyPressed = 0x10, AllEditTriggers = 0x1f };
+    KUV_DECLARE_FLAGS(EditTriggers, EditTrigger)
 
     explicit CkuvAbstractItemView(CkuvWidget *parent = nullptr);
     ~CkuvAbstractItemView() override;
@@ -53,7 +54,7 @@ public:
     void setSelectionMode(SelectionMode mode);
     SelectionBehavior selectionBehavior() const;
     void setSelectionBehavior(SelectionBehavior behavior);
-    int editTriggers() const;
+    EditTriggers editTriggers() const;
     void setEditTriggers(int triggers);
     bool hasAutoScroll() const;
     void setAutoScroll(bool on);
@@ -150,5 +151,7 @@ protected:
     bool focusNextPrevChild(bool next) override;
     void swipeEvent(CkuvSwipeEvent *e) override;
 };
+
+KUV_DECLARE_OPERATORS_FOR_FLAGS(CkuvAbstractItemView::EditTriggers)
 
 } // namespace Zarvik

@@ -478,10 +478,10 @@ void CkuvCommonItem::emitDataChanged()
         d_func()->model->d_func()->itemChanged(this);
 }
 
-int CkuvCommonItem::flags() const
+KUV::ItemFlags CkuvCommonItem::flags() const
 {
     const CkuvVariant v = data(KUV::FlagsRole);
-    return v.isValid() ? v.toInt() : 47;
+    return KUV::ItemFlags(CkuvFlag(v.isValid() ? v.toInt() : 47));
 }
 
 void CkuvCommonItem::setFlags(int flags)

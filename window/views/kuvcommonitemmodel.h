@@ -135,7 +135,7 @@ public:
     void setText(const std::string &text) { setData(CkuvVariant(text), KUV::DisplayRole); }
     void emitDataChanged();
 
-    int flags() const;
+    KUV::ItemFlags flags() const;
     void setFlags(int flags);
     void setEnabled(bool on);
     void setEditable(bool on);

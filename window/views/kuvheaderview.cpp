@@ -859,9 +859,9 @@ void CkuvHeaderView::setMinimumSectionSize(int size)
 {
     d_func()->minimumSectionSize = size;
 }
-int CkuvHeaderView::defaultAlignment() const
+KUV::Alignment CkuvHeaderView::defaultAlignment() const
 {
-    return d_func()->defaultAlignment;
+    return KUV::Alignment(CkuvFlag(d_func()->defaultAlignment));
 }
 void CkuvHeaderView::setDefaultAlignment(int alignment)
 {

@@ -41,7 +41,7 @@ public:
     void setDefaultSectionSize(int size);
     int minimumSectionSize() const;
     void setMinimumSectionSize(int size);
-    int defaultAlignment() const;
+    KUV::Alignment defaultAlignment() const;
     void setDefaultAlignment(int alignment);
 
     int visualIndex(int logical) const;

@@ -9,10 +9,29 @@
 // item or becomes invalid when the item goes away; never dangling.
 // GUI thread only: the record's count is a plain integer.
 
+#include "kernel/kuvflags.h"
 #include "kernel/kuvglobal.h"
 #include "kernel/variant/kuvvariant.h"
 
 #include <cstdint>
+
+namespace KUV {
+
+// What may be done with an item; its model's flags for an index.
+enum ItemFlag {
+    NoItemFlags = 0,
+    ItemIsSelectable = 1,
+    ItemIsEditable = 2,
+    ItemIsDragEnabled = 4,
+    ItemIsDropEnabled = 8,
+    ItemIsUserCheckable = 16,
+    ItemIsEnabled = 32,
+    ItemIsTristate = 64
+};
+KUV_DECLARE_FLAGS(ItemFlags, ItemFlag)
+KUV_DECLARE_OPERATORS_FOR_FLAGS(ItemFlags)
+
+} // namespace KUV
 
 namespace Zarvik {
 
@@ -34,7 +53,7 @@ public:
     CkuvModelIndex child(int row, int column) const;
     CkuvModelIndex sibling(int row, int column) const;
     CkuvVariant data(int role = 0) const;
-    int flags() const;
+    KUV::ItemFlags flags() const;
 
     bool operator==(const CkuvModelIndex &o) const { return r == o.r && c == o.c && i == o.i && m == o.m; }
     bool operator!=(const CkuvModelIndex &o) const { return !(*this == o); }
@@ -108,7 +127,7 @@ public:
     CkuvModelIndex child(int row, int column) const { return index().child(row, column); }
     CkuvModelIndex sibling(int row, int column) const { return index().sibling(row, column); }
     CkuvVariant data(int role = 0) const { return index().data(role); }
-    int flags() const { return index().flags(); }
+    KUV::ItemFlags flags() const { return index().flags(); }
 
     // The shared record (tests and the model's upkeep look at it).
     const CkuvPersistentModelIndexData *record() const { return d; }

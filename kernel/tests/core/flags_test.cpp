@@ -1,6 +1,9 @@
 #include "kernel/file/kuvdevice.h"
 #include "kernel/file/kuvdir.h"
+#include "kernel/file/kuvfileengine.h"
 #include "kernel/kuvflags.h"
+#include "kernel/tests/kuvflagsettest.h"
+#include "kernel/tests/kuvtempdir.h"
 #include "kernel/text/kuvstring.h"
 
 #include <gtest/gtest.h>
@@ -78,4 +81,23 @@ TEST(Flags, CombinedFlagsReadAsInt)
     EXPECT_EQ(int(wide ? Left | Top : Sides(Right)), 0x21);
     EXPECT_EQ(std::max<int>(Left | Right, 1), 0x3);
     EXPECT_TRUE((Left | Top).testFlag(Top));
+}
+
+// A file engine's flags read back as their set; a caller that keeps them in
+// an int (or unsigned) word gets the same bits.
+KUV_READS_AS_SET(kuvtest::obj<CkuvFileEngine>().fileFlags(0u), CkuvFlags<CkuvFileEngine::FileFlag>);
+
+TEST(Flags, FileEngineFlagsReadAsTheirSet)
+{
+    kuvtest::TempDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const CkuvFSFileEngine dir(CkuvString::fromUtf8(tmp.path().c_str()));
+    const CkuvFileEngine::FileFlags f = dir.fileFlags(CkuvFileEngine::TypesMask | CkuvFileEngine::FlagsMask);
+    EXPECT_TRUE(f.testFlag(CkuvFileEngine::IsDirectoryType));
+    EXPECT_TRUE(f.testFlag(CkuvFileEngine::DoesExistFlag));
+    EXPECT_FALSE(f.testFlag(CkuvFileEngine::IsFileType));
+    const unsigned int types = dir.fileFlags(CkuvFileEngine::TypesMask) & CkuvFileEngine::TypesMask;
+    EXPECT_EQ(types, unsigned(CkuvFileEngine::IsDirectoryType));
+    const CkuvFSFileEngine missing(CkuvString::fromUtf8(tmp.file("none").c_str()));
+    EXPECT_EQ(int(missing.fileFlags(CkuvFileEngine::FlagsMask)), 0);
 }

@@ -30,7 +30,7 @@ public:
     CkuvSize sizeHint() const override { return hint; }
     CkuvSize minimumSize() const override { return CkuvSize(10, 10); }
     CkuvSize maximumSize() const override { return CkuvSize(KuvLayoutMax, KuvLayoutMax); }
-    int expandingDirections() const override { return 0; }
+    CkuvFlags<KUV::Orientation> expandingDirections() const override { return CkuvFlags<KUV::Orientation>(); }
     void setGeometry(const CkuvRect &r) override { rect = r; }
     CkuvRect geometry() const override { return rect; }
     bool isEmpty() const override { return empty; }

@@ -183,7 +183,10 @@ CkuvWidget::~CkuvWidget()
 
 int CkuvWidget::winId() const { return d_func()->data.winid; }
 int CkuvWidget::windowType() const { return int(d_func()->data.window_flags & KUV::WindowType_Mask); }
-int CkuvWidget::windowFlags() const { return int(d_func()->data.window_flags); }
+CkuvFlags<KUV::WindowType> CkuvWidget::windowFlags() const
+{
+    return CkuvFlags<KUV::WindowType>(CkuvFlag(int(d_func()->data.window_flags)));
+}
 bool CkuvWidget::isWindow() const { return d_func()->data.window_flags & KUV::Window; }
 
 CkuvWidget *CkuvWidget::parentWidget() const

@@ -83,8 +83,6 @@ enum WindowType {
 };
 KUV_DECLARE_OPERATORS_FOR_FLAGS(::Zarvik::CkuvFlags<WindowType>)
 
-enum WindowState { WindowNoState = 0, WindowMinimized = 1, WindowMaximized = 2, WindowFullScreen = 4, WindowActive = 8 };
-
 enum FocusPolicy { NoFocus = 0, TabFocus = 1, ClickFocus = 2, StrongFocus = 11 };
 
 enum FocusReason {
@@ -126,7 +124,7 @@ public:
     // Identity and tree.
     int winId() const;
     int windowType() const;
-    int windowFlags() const;
+    CkuvFlags<KUV::WindowType> windowFlags() const;
     bool isWindow() const;
     bool isTopLevel() const { return isWindow(); }
     CkuvWidget *parentWidget() const;

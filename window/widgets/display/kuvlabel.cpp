@@ -215,7 +215,7 @@ void CkuvLabel::setMovie(CkuvMovie *movie)
         d->updateLabel();
 }
 
-int CkuvLabel::alignment() const { return d_func()->align; }
+KUV::Alignment CkuvLabel::alignment() const { return KUV::Alignment(CkuvFlag(d_func()->align)); }
 
 void CkuvLabel::setAlignment(int alignment)
 {

@@ -37,7 +37,7 @@ public:
     CkuvMovie *movie() const;
     void setMovie(CkuvMovie *movie);
 
-    int alignment() const;
+    KUV::Alignment alignment() const;
     void setAlignment(int alignment);
     void setAlignment(CkuvFlags<KUV::AlignmentFlag> alignment) { setAlignment(int(alignment)); }
     int margin() const;

@@ -47,7 +47,7 @@ CkuvProgressBar::~CkuvProgressBar() = default;
 int CkuvProgressBar::minimum() const { return d_func()->minimum; }
 int CkuvProgressBar::maximum() const { return d_func()->maximum; }
 int CkuvProgressBar::value() const { return d_func()->value; }
-int CkuvProgressBar::alignment() const { return d_func()->alignment; }
+KUV::Alignment CkuvProgressBar::alignment() const { return KUV::Alignment(CkuvFlag(d_func()->alignment)); }
 bool CkuvProgressBar::isTextVisible() const { return d_func()->textVisible; }
 
 void CkuvProgressBar::setRange(int minimum, int maximum)

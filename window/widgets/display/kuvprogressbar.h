@@ -27,7 +27,7 @@ public:
     int value() const;
     void setValue(int value);
     void reset();
-    int alignment() const;
+    KUV::Alignment alignment() const;
     void setAlignment(int alignment);
     void setAlignment(CkuvFlags<KUV::AlignmentFlag> alignment) { setAlignment(int(alignment)); }
     bool isTextVisible() const;

@@ -419,7 +419,7 @@ void CkuvAbstractSpinBox::setButtonSymbols(ButtonSymbols symbols)
     update();
 }
 
-int CkuvAbstractSpinBox::alignment() const { return lineEdit()->alignment(); }
+KUV::Alignment CkuvAbstractSpinBox::alignment() const { return lineEdit()->alignment(); }
 void CkuvAbstractSpinBox::setAlignment(int alignment) { lineEdit()->setAlignment(alignment); }
 
 void CkuvAbstractSpinBox::selectAll()

@@ -37,7 +37,7 @@ public:
     void setFrame(bool on);
     ButtonSymbols buttonSymbols() const;
     void setButtonSymbols(ButtonSymbols symbols);
-    int alignment() const;
+    KUV::Alignment alignment() const;
     void setAlignment(int alignment);
     void setAlignment(CkuvFlags<KUV::AlignmentFlag> alignment) { setAlignment(int(alignment)); }
     void selectAll();

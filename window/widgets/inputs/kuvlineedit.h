@@ -49,7 +49,7 @@ public:
     void setDragEnabled(bool on);
     bool hasFrame() const;
     void setFrame(bool on);
-    int alignment() const;
+    KUV::Alignment alignment() const;
     void setAlignment(int alignment);
     void setAlignment(CkuvFlags<KUV::AlignmentFlag> alignment) { setAlignment(int(alignment)); }
 

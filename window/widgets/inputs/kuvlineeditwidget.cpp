@@ -87,7 +87,7 @@ void CkuvLineEdit::setFrame(bool on)
     updateGeometry();
 }
 
-int CkuvLineEdit::alignment() const { return int(d_func()->alignment); }
+KUV::Alignment CkuvLineEdit::alignment() const { return KUV::Alignment(CkuvFlag(int(d_func()->alignment))); }
 
 void CkuvLineEdit::setAlignment(int alignment)
 {

@@ -374,7 +374,10 @@ CkuvSize CkuvBoxLayout::maximumSize() const
     return d_func()->maximumWithMargins(ready(this)->maxSize);
 }
 
-int CkuvBoxLayout::expandingDirections() const { return ready(this)->expandingDirs; }
+CkuvFlags<KUV::Orientation> CkuvBoxLayout::expandingDirections() const
+{
+    return CkuvFlags<KUV::Orientation>(CkuvFlag(ready(this)->expandingDirs));
+}
 bool CkuvBoxLayout::hasHeightForWidth() const { return ready(this)->hasHfw; }
 
 int CkuvBoxLayout::heightForWidth(int w) const

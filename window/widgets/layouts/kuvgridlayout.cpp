@@ -622,10 +622,10 @@ CkuvSize CkuvGridLayout::maximumSize() const
                                           chainTotal(d->rowChain, d->rows, spacing, field)));
 }
 
-int CkuvGridLayout::expandingDirections() const
+CkuvFlags<KUV::Orientation> CkuvGridLayout::expandingDirections() const
 {
     CkuvGridLayoutPrivate *d = ready(this);
-    int e = 0;
+    CkuvFlags<KUV::Orientation> e;
     for (int i = 0; i < d->rows; ++i)
         if (d->rowChain[size_t(i)].expanding)
             e |= KUV::Vertical;

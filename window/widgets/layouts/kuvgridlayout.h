@@ -57,7 +57,7 @@ public:
     CkuvSize sizeHint() const override;
     CkuvSize minimumSize() const override;
     CkuvSize maximumSize() const override;
-    int expandingDirections() const override;
+    CkuvFlags<KUV::Orientation> expandingDirections() const override;
     bool hasHeightForWidth() const override;
     int heightForWidth(int w) const override;
     int minimumHeightForWidth(int w) const override;

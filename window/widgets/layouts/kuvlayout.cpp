@@ -99,7 +99,7 @@ CkuvLayout::~CkuvLayout()
 CkuvRect CkuvLayout::geometry() const { return d_func()->rect; }
 CkuvSize CkuvLayout::minimumSize() const { return CkuvSize(0, 0); }
 CkuvSize CkuvLayout::maximumSize() const { return CkuvSize(KuvLayoutMax, KuvLayoutMax); }
-int CkuvLayout::expandingDirections() const { return KUV::Horizontal | KUV::Vertical; }
+CkuvFlags<KUV::Orientation> CkuvLayout::expandingDirections() const { return KUV::Horizontal | KUV::Vertical; }
 
 void CkuvLayout::setGeometry(const CkuvRect &r) { d_func()->rect = r; }
 

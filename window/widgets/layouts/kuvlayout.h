@@ -34,7 +34,7 @@ public:
     void invalidate() override;
     CkuvRect geometry() const override;
     virtual void addItem(CkuvLayoutItem *item) = 0;
-    int expandingDirections() const override;
+    CkuvFlags<KUV::Orientation> expandingDirections() const override;
     CkuvSize minimumSize() const override;
     CkuvSize maximumSize() const override;
     // Subclasses place their items and call this to store the rectangle.

@@ -46,10 +46,11 @@ CkuvSize CkuvSpacerItem::maximumSize() const
                     (m_policy.verticalPolicy() & CkuvSizePolicy::GrowFlag) ? KuvLayoutMax : m_height);
 }
 
-int CkuvSpacerItem::expandingDirections() const
+CkuvFlags<KUV::Orientation> CkuvSpacerItem::expandingDirections() const
 {
-    return ((m_policy.horizontalPolicy() & CkuvSizePolicy::ExpandFlag) ? KUV::Horizontal : 0) |
-           ((m_policy.verticalPolicy() & CkuvSizePolicy::ExpandFlag) ? KUV::Vertical : 0);
+    return CkuvFlags<KUV::Orientation>(
+        CkuvFlag(((m_policy.horizontalPolicy() & CkuvSizePolicy::ExpandFlag) ? KUV::Horizontal : 0) |
+                 ((m_policy.verticalPolicy() & CkuvSizePolicy::ExpandFlag) ? KUV::Vertical : 0)));
 }
 
 int kuvAlignedStart(int start, int space, int length, bool toEnd, bool toStart)
@@ -91,10 +92,10 @@ CkuvSize CkuvWidgetItem::maximumSize() const
     return isEmpty() ? CkuvSize(0, 0) : kuvSmartMaxSize(this, alignment());
 }
 
-int CkuvWidgetItem::expandingDirections() const
+CkuvFlags<KUV::Orientation> CkuvWidgetItem::expandingDirections() const
 {
     if (isEmpty())
-        return 0;
+        return CkuvFlags<KUV::Orientation>();
     const CkuvSizePolicy policy = m_widget->sizePolicy();
     int e = ((policy.horizontalPolicy() & CkuvSizePolicy::ExpandFlag) ? KUV::Horizontal : 0) |
             ((policy.verticalPolicy() & CkuvSizePolicy::ExpandFlag) ? KUV::Vertical : 0);
@@ -109,7 +110,7 @@ int CkuvWidgetItem::expandingDirections() const
         e &= ~KUV::Horizontal;
     if (alignment() & KUV::AlignVertical_Mask)
         e &= ~KUV::Vertical;
-    return e;
+    return CkuvFlags<KUV::Orientation>(CkuvFlag(e));
 }
 
 bool CkuvWidgetItem::hasHeightForWidth() const

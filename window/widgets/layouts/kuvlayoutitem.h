@@ -11,6 +11,8 @@
 namespace KUV {
 
 enum Orientation { Horizontal = 1, Vertical = 2 };
+// Orientations as flags: the directions in which an item may expand.
+KUV_DECLARE_OPERATORS_FOR_FLAGS(::Zarvik::CkuvFlags<Orientation>)
 
 enum AlignmentFlag {
     AlignLeft = 0x1,
@@ -54,8 +56,7 @@ public:
     virtual CkuvSize sizeHint() const = 0;
     virtual CkuvSize minimumSize() const = 0;
     virtual CkuvSize maximumSize() const = 0;
-    // Flags of KUV::Orientation.
-    virtual int expandingDirections() const = 0;
+    virtual CkuvFlags<KUV::Orientation> expandingDirections() const = 0;
     virtual void setGeometry(const CkuvRect &r) = 0;
     virtual CkuvRect geometry() const = 0;
     virtual bool isEmpty() const = 0;
@@ -67,7 +68,7 @@ public:
     virtual CkuvLayout *layout();
     virtual CkuvSpacerItem *spacerItem();
 
-    int alignment() const { return m_alignment; }
+    KUV::Alignment alignment() const { return KUV::Alignment(CkuvFlag(m_alignment)); }
     // Stored only; nothing is recomputed.
     void setAlignment(int alignment) { m_alignment = alignment; }
 
@@ -85,7 +86,7 @@ public:
     CkuvSize sizeHint() const override;
     CkuvSize minimumSize() const override;
     CkuvSize maximumSize() const override;
-    int expandingDirections() const override;
+    CkuvFlags<KUV::Orientation> expandingDirections() const override;
     void setGeometry(const CkuvRect &r) override;
     CkuvRect geometry() const override;
     // A hidden widget and a window take no part in the layout.
@@ -112,7 +113,7 @@ public:
     CkuvSize sizeHint() const override { return CkuvSize(m_width, m_height); }
     CkuvSize minimumSize() const override;
     CkuvSize maximumSize() const override;
-    int expandingDirections() const override;
+    CkuvFlags<KUV::Orientation> expandingDirections() const override;
     void setGeometry(const CkuvRect &r) override { m_rect = r; }
     CkuvRect geometry() const override { return m_rect; }
     bool isEmpty() const override { return true; }

@@ -72,6 +72,7 @@ public:
     void setReadOnly(bool on);
     KUV::TextInteractionFlags textInteractionFlags() const;
     void setTextInteractionFlags(KUV::TextInteractionFlags flags);
+    void setTextInteractionFlags(int flags) { setTextInteractionFlags(KUV::TextInteractionFlags(CkuvFlag(flags))); }
     bool overwriteMode() const;
     void setOverwriteMode(bool on);
     int cursorWidth() const;

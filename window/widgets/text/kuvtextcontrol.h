@@ -13,6 +13,7 @@
 // GUI thread only.
 
 #include "kernel/kuvbasictimer.h"
+#include "kernel/kuvflags.h"
 #include "kernel/settings/kuvurl.h"
 #include "kernel/variant/kuvvariant.h"
 #include "kernel/tools/kuvmatrix.h"
@@ -30,7 +31,8 @@ enum TextInteractionFlag {
     TextEditable = 0x10,
     TextEditorInteraction = 0x13
 };
-typedef int TextInteractionFlags;
+typedef ::Zarvik::CkuvFlags<TextInteractionFlag> TextInteractionFlags;
+KUV_DECLARE_OPERATORS_FOR_FLAGS(TextInteractionFlags)
 }
 
 namespace Zarvik {
@@ -81,6 +83,7 @@ public:
 
     KUV::TextInteractionFlags textInteractionFlags() const;
     void setTextInteractionFlags(KUV::TextInteractionFlags flags);
+    void setTextInteractionFlags(int flags) { setTextInteractionFlags(KUV::TextInteractionFlags(CkuvFlag(flags))); }
     bool overwriteMode() const;
     void setOverwriteMode(bool on);
     bool acceptRichText() const;

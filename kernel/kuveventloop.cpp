@@ -8,9 +8,9 @@
 #include "kernel/kuvabstracteventdispatcher.h"
 #include "kernel/kuvobject_p.h"
 #include "kernel/thread/kuvthread_p.h"
-#include "kernel/time/kuvtime.h"
 
 #include <atomic>
+#include <ctime>
 
 namespace Zarvik {
 
@@ -23,13 +23,17 @@ public:
 
 namespace {
 std::atomic<void (*)(CkuvEventLoop *)> startHook{nullptr};
-std::atomic<int (*)()> passClock{nullptr};
+std::atomic<long long (*)()> passClock{nullptr};
 
-int passClockNow()
+// Milliseconds on the monotonic clock: a setting of the system clock neither
+// cuts the passes short nor draws them out.
+long long passClockNow()
 {
-    if (int (*clock)() = passClock.load())
+    if (long long (*clock)() = passClock.load())
         return clock();
-    return int(CkuvTime::currentTime().msecsSinceMidnight());
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
 CkuvThreadInfo *infoOf(const CkuvObject *o)
@@ -40,19 +44,16 @@ CkuvThreadInfo *infoOf(const CkuvObject *o)
 } // namespace
 
 void kuvSetEventLoopStartHook(void (*hook)(CkuvEventLoop *)) { startHook = hook; }
-void kuvSetPassClock(int (*msecsSinceMidnight)()) { passClock = msecsSinceMidnight; }
+void kuvSetPassClock(long long (*msecs)()) { passClock = msecs; }
 
 void kuvRunPassesFor(CkuvAbstractEventDispatcher *ed, CkuvEventLoop::ProcessEventsFlags flags, int maxTime)
 {
     // Whole milliseconds: passes shorter than one count as none, so a pass
     // that handled something is followed by another one.
-    const int start = passClockNow();
+    const long long start = passClockNow();
     const CkuvEventLoop::ProcessEventsFlags f = flags & ~CkuvEventLoop::ProcessEventsFlags(CkuvEventLoop::WaitForEvents);
     while (ed->processEvents(f)) {
-        int elapsed = passClockNow() - start;
-        if (elapsed < 0)
-            elapsed += 24 * 3600 * 1000; // past midnight
-        if (elapsed > maxTime)
+        if (passClockNow() - start > maxTime)
             break;
     }
 }

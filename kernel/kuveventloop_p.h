@@ -13,11 +13,12 @@ class CkuvAbstractEventDispatcher;
 KUV_EXPORT void kuvSetEventLoopStartHook(void (*hook)(CkuvEventLoop *loop));
 
 // Passes of ed with flags less WaitForEvents until one handles nothing or
-// more than maxTime ms have gone by, measured as CkuvTime measures them.
+// more than maxTime ms have gone by, in whole milliseconds of the monotonic
+// clock.
 void kuvRunPassesFor(CkuvAbstractEventDispatcher *ed, CkuvEventLoop::ProcessEventsFlags flags, int maxTime);
 
-// The clock of kuvRunPassesFor, milliseconds since midnight; null (the
-// default) for CkuvTime's.
-KUV_EXPORT void kuvSetPassClock(int (*msecsSinceMidnight)());
+// The clock of kuvRunPassesFor, in milliseconds; null (the default) for the
+// monotonic clock.
+KUV_EXPORT void kuvSetPassClock(long long (*msecs)());
 
 } // namespace Zarvik

@@ -11,8 +11,9 @@
 # <prefix>/kuv-setup.log.
 #   scripts/kuv-wine.sh --make-prefix <build> [<log>]
 # makes (or brings up to date) the prefix of a build the same way, output to
-# <log>, while no Wine server of the prefix runs: the server of its making
-# ends with it.
+# <log>: without a Wine server of the prefix running, the server of its
+# making ends with it; a server that runs already (a persistent one started
+# first) stays, and Wine's system processes start again under it.
 #   scripts/kuv-wine.sh --boot <build> [<log>]
 # starts Wine's system processes in the prefix so made, under the running
 # Wine server. scripts/cross-windows.sh makes the prefix, starts its
@@ -39,16 +40,30 @@ wineserver() {
   "${KUV_WINESERVER:-/usr/lib/wine/wineserver}" "$@"
 }
 
+# Whether a Wine server runs for the prefix now: `wineserver -w` returns at
+# once when none does, and otherwise waits for its end (cut short here).
+server_runs() {
+  local status=0
+  timeout 3 "${KUV_WINESERVER:-/usr/lib/wine/wineserver}" -w </dev/null >/dev/null 2>&1 || status=$?
+  [ $status -eq 124 ]
+}
+
 # wineboot makes the prefix (or updates it); then the null graphics driver.
 # The first program of a Wine server starts Wine's system processes (the
 # desktop among them), and they keep the graphics driver set at that moment
 # for every program of that server: here wineboot, before the driver is set.
-# So the server of the making ends with it (nothing else runs in the prefix
-# meanwhile), and every program runs under a server whose system processes
-# came up with the driver. Output to the log $1.
+# So they do not outlive the making. Without a server running, the server
+# of the making ends with it (nothing else runs in the prefix meanwhile).
+# Under a server someone started for the prefix (a persistent one, as for a
+# run of many programs), which stays, they are ended and started again once
+# the driver is set. Either way every program runs under system processes
+# that came up with the driver. Output to the log $1.
 setup_prefix() {
-  local log=$1
+  local log=$1 shared=0
   mkdir -p "$WINEPREFIX"
+  if server_runs; then
+    shared=1
+  fi
   if ! wine64 wineboot </dev/null >>"$log" 2>&1; then
     echo "kuv-wine.sh: wineboot failed in $WINEPREFIX (its output: $log)" >&2
     return 1
@@ -57,11 +72,18 @@ setup_prefix() {
     echo "kuv-wine.sh: the null graphics driver could not be set in $WINEPREFIX (its output: $log)" >&2
     return 1
   fi
-  # -k fails only when the server has ended already.
-  wineserver -k </dev/null >>"$log" 2>&1 || true
-  if ! wineserver -w </dev/null >>"$log" 2>&1; then
-    echo "kuv-wine.sh: the Wine server that made $WINEPREFIX did not end (its output: $log)" >&2
-    return 1
+  if [ $shared -eq 1 ]; then
+    if ! wine64 wineboot --kill --shutdown </dev/null >>"$log" 2>&1 || ! wine64 wineboot </dev/null >>"$log" 2>&1; then
+      echo "kuv-wine.sh: Wine's system processes in $WINEPREFIX did not start again with the null graphics driver (its output: $log)" >&2
+      return 1
+    fi
+  else
+    # -k fails only when the server has ended already.
+    wineserver -k </dev/null >>"$log" 2>&1 || true
+    if ! wineserver -w </dev/null >>"$log" 2>&1; then
+      echo "kuv-wine.sh: the Wine server that made $WINEPREFIX did not end (its output: $log)" >&2
+      return 1
+    fi
   fi
   touch "$WINEPREFIX/.kuv-prefix-ready"
 }

@@ -6,17 +6,10 @@
 
 #include "kernel/kuvglobal.h"
 
+#include <pthread.h>
+
 #include <ctime>
 #include <string>
-
-// The clock of the condition deadlines: monotonic, so setting the system clock
-// changes no wait. The toolchain's threads on Windows wait on the real-time
-// clock only.
-#if defined(_WIN32)
-#define KUV_CONDITION_CLOCK CLOCK_REALTIME
-#else
-#define KUV_CONDITION_CLOCK CLOCK_MONOTONIC
-#endif
 
 // Whether the per-thread block pools exist (kernel/thread/kuvblockpool_p.h):
 // not on Windows, where thread-end hooks run in no fixed order with the
@@ -58,6 +51,25 @@ inline timespec kuv_monotonic_deadline(unsigned long long ns)
     return t;
 }
 
+// Nanoseconds from now until the monotonic clock reads deadline; 0 or less
+// once it has.
+inline long long kuv_monotonic_ns_until(const timespec &deadline)
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (static_cast<long long>(deadline.tv_sec) - now.tv_sec) * 1000000000LL + (deadline.tv_nsec - now.tv_nsec);
+}
+
+// pthread_cond_init for waits with kuv_condition_wait_until.
+int kuv_condition_init(pthread_cond_t *cond);
+// Waits on cond, mutex held, until it is signalled or the monotonic clock
+// reads deadline: pthread_cond_timedwait's results. A setting of the system
+// clock moves no wait, not even one under way. Windows, whose thread library
+// takes no monotonic deadline, waits for the time left, measured on the
+// monotonic clock, in whole milliseconds; it may end before the deadline
+// (the system waits in ticks).
+int kuv_condition_wait_until(pthread_cond_t *cond, pthread_mutex_t *mutex, const timespec &deadline);
+
 // Sleeps at least ns nanoseconds on a steady clock (setting the system clock
 // changes nothing), signals or not; Windows sleeps whole milliseconds. A point
 // where a thread can be cancelled, on Windows too.
@@ -70,6 +82,9 @@ void kuv_sleep_ns(unsigned long long ns);
 // rather than adding to it. A test may put in the clock (nanoseconds) and
 // the slice's sleep; nulls bring the system's back.
 KUV_EXPORT void kuv_set_sleep_clock(unsigned long long (*nowNs)(), void (*sleepMs)(unsigned long ms));
+// A test sets the real-time clock off the system's without touching the
+// machine's: each reading asks shiftSeconds how far; null: not at all.
+KUV_EXPORT void kuv_set_real_clock_shift(long long (*shiftSeconds)());
 #endif
 
 #if KUV_BLOCK_POOL

@@ -18,6 +18,21 @@ void kuv_sleep_ns(unsigned long long ns)
     }
 }
 
+int kuv_condition_init(pthread_cond_t *cond)
+{
+    pthread_condattr_t attr;
+    pthread_condattr_init(&attr);
+    pthread_condattr_setclock(&attr, CLOCK_MONOTONIC);
+    const int code = pthread_cond_init(cond, &attr);
+    pthread_condattr_destroy(&attr);
+    return code;
+}
+
+int kuv_condition_wait_until(pthread_cond_t *cond, pthread_mutex_t *mutex, const timespec &deadline)
+{
+    return pthread_cond_timedwait(cond, mutex, &deadline);
+}
+
 long kuv_system_thread_id() { return long(gettid()); }
 
 bool kuv_system_thread_lives(long id) { return tgkill(getpid(), pid_t(id), 0) == 0 || errno != ESRCH; }

@@ -53,6 +53,19 @@ void kuv_sleep_ns(unsigned long long ns)
     }
 }
 
+int kuv_condition_init(pthread_cond_t *cond) { return pthread_cond_init(cond, nullptr); }
+
+int kuv_condition_wait_until(pthread_cond_t *cond, pthread_mutex_t *mutex, const timespec &deadline)
+{
+    // The thread library's deadlines are on the real-time clock, which a
+    // setting moves: it waits for the time left instead (whole milliseconds,
+    // rounded up), which it measures on the system's steady count.
+    const long long left = kuv_monotonic_ns_until(deadline);
+    const long long ms = left > 0 ? (left + 999999LL) / 1000000LL : 0;
+    const timespec amount = {time_t(ms / 1000), long(ms % 1000) * 1000000L};
+    return kuvWinCondWaitFor(cond, mutex, &amount);
+}
+
 void kuv_watch_signal(int sig, void (*handler)(int)) { ::signal(sig, handler ? handler : SIG_DFL); }
 
 std::string kuv_strftime_locale(const char *format, const struct tm &tm)

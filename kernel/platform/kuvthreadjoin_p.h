@@ -13,9 +13,8 @@ void *kuv_thread_end_watch(pthread_t thread);
 
 // Joins thread, waiting for at most ms milliseconds (0: not at all, ULONG_MAX:
 // no limit) for it to be gone. True once joined (the handle and the watch are
-// spent), false while it still runs at the limit. The limit may stretch by a
-// change of the system clock: callers keep their own limits on the monotonic
-// clock and join in slices.
+// spent), false while it still runs at the limit. The limit is measured on
+// the monotonic clock: a setting of the system clock moves it not at all.
 bool kuv_thread_join(pthread_t thread, void *watch, unsigned long ms);
 
 } // namespace Zarvik

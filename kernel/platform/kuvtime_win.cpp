@@ -8,6 +8,7 @@
 #include "kernel/platform/kuvwin_p.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 
@@ -38,6 +39,10 @@ LibraryTimespec toLibrary(const timespec &t)
     return out;
 }
 
+// Seconds a test sets the real-time clock off the system's, asked at each
+// reading (kuv_set_real_clock_shift).
+std::atomic<long long (*)()> clockShift{nullptr};
+
 long long ticksOf(const FILETIME &ft) { return (static_cast<long long>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime; }
 
 // The system time in 100 ns ticks since 1601, at the finest the system gives
@@ -52,7 +57,8 @@ long long systemTicks()
         precise(&ft);
     else
         GetSystemTimeAsFileTime(&ft);
-    return ticksOf(ft);
+    long long (*const shift)() = clockShift;
+    return ticksOf(ft) + (shift ? shift() * 10000000LL : 0);
 }
 
 timespec realTime()
@@ -65,6 +71,8 @@ timespec realTime()
 }
 
 } // namespace kuvwintime
+
+void Zarvik::kuv_set_real_clock_shift(long long (*shiftSeconds)()) { kuvwintime::clockShift = shiftSeconds; }
 
 int kuvWinClockGettime(clockid_t clock, struct timespec *t)
 {
@@ -154,12 +162,20 @@ timespec timeLeft(const timespec &deadline)
 
 } // namespace kuvwintime
 
+int kuvWinCondWaitFor(pthread_cond_t *cond, pthread_mutex_t *mutex, const struct timespec *amount)
+{
+    if (!kuvwintime::valid(amount))
+        return EINVAL;
+    const kuvwintime::LibraryTimespec own = kuvwintime::toLibrary(*amount);
+    return pthread_cond_timedwait_relative_np(cond, mutex, reinterpret_cast<const timespec *>(&own));
+}
+
 int kuvWinCondTimedwait(pthread_cond_t *cond, pthread_mutex_t *mutex, const struct timespec *deadline)
 {
     if (!deadline || deadline->tv_nsec < 0 || deadline->tv_nsec >= kuvwintime::NS_PER_SEC)
         return EINVAL;
-    const kuvwintime::LibraryTimespec own = kuvwintime::toLibrary(kuvwintime::timeLeft(*deadline));
-    return pthread_cond_timedwait_relative_np(cond, mutex, reinterpret_cast<const timespec *>(&own));
+    const timespec left = kuvwintime::timeLeft(*deadline);
+    return kuvWinCondWaitFor(cond, mutex, &left);
 }
 
 // The library's timed lock takes its own timespec only: the mutex is tried

@@ -30,6 +30,9 @@ KUV_EXPORT int kuvWinNanosleep(const struct timespec *amount, struct timespec *r
 // pthread_cond_timedwait() with a deadline on kuvWinClockGettime's real-time
 // clock: waits for the time left until it.
 KUV_EXPORT int kuvWinCondTimedwait(pthread_cond_t *cond, pthread_mutex_t *mutex, const struct timespec *deadline);
+// pthread_cond_timedwait_relative_np(): waits for amount at most, measured on
+// the system's steady count (a setting of the clock changes nothing).
+int kuvWinCondWaitFor(pthread_cond_t *cond, pthread_mutex_t *mutex, const struct timespec *amount);
 // pthread_mutex_timedlock() with a deadline on the same clock.
 KUV_EXPORT int kuvWinMutexTimedlock(pthread_mutex_t *mutex, const struct timespec *deadline);
 

@@ -12,12 +12,12 @@
 // that the object's dispatcher and storage serve one run at a time.
 //
 // Joins: every platform thread is joined once. A wait joins it, with no lock
-// held, a limited one in slices to its limit. Each start and each end of a
-// thread also joins, without waiting, the ended threads that are gone and
-// that nobody joins, so that a thread nobody waits for gives its stack back
-// and no extra thread is needed for that. The joins' lock guards the records
-// of the platform threads and the list of ended ones; it is taken after a
-// state lock, never before one.
+// held, a limited one to its limit on the monotonic clock. Each start and
+// each end of a thread also joins, without waiting, the ended threads that
+// are gone and that nobody joins, so that a thread nobody waits for gives its
+// stack back and no extra thread is needed for that. The joins' lock guards
+// the records of the platform threads and the list of ended ones; it is
+// taken after a state lock, never before one.
 
 #include "kernel/thread/kuvthread.h"
 
@@ -100,15 +100,9 @@ unsigned long remainingMs(unsigned int ms, const timespec &deadline)
 {
     if (ms == UINT_MAX)
         return ULONG_MAX;
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    const long long left = (deadline.tv_sec - now.tv_sec) * 1000000000LL + (deadline.tv_nsec - now.tv_nsec);
+    const long long left = kuv_monotonic_ns_until(deadline);
     return left > 0 ? static_cast<unsigned long>((left + 999999LL) / 1000000LL) : 0UL;
 }
-
-// How long a limited wait joins before it looks at the monotonic clock
-// again: the timed join's deadline is on the real-time clock.
-const unsigned long JoinSliceMs = 100;
 
 struct Joins {
     CkuvMutex lock;
@@ -176,8 +170,7 @@ void sweepEnded(Joins &j)
 }
 
 // Waits up to time ms (UINT_MAX: no limit), to deadline, until t is joined;
-// the caller holds t. It joins t itself unless another caller does, in slices
-// under a limit.
+// the caller holds t. It joins t itself unless another caller does.
 bool awaitJoin(CkuvPlatformThread *t, unsigned int time, const timespec &deadline)
 {
     Joins &j = joins();
@@ -191,7 +184,7 @@ bool awaitJoin(CkuvPlatformThread *t, unsigned int time, const timespec &deadlin
         }
         t->joining = true;
         j.lock.unlock();
-        const bool joined = kuv_thread_join(t->handle, t->watch, time == UINT_MAX ? ULONG_MAX : std::min(left, JoinSliceMs));
+        const bool joined = kuv_thread_join(t->handle, t->watch, left);
         j.lock.lock();
         if (joined) {
             markJoined(j, t);

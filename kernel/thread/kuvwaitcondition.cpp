@@ -20,43 +20,6 @@ void report(int code, const char *where, const char *what)
         std::fflush(stdout);
     }
 }
-
-timespec later(timespec t, time_t sec, long nsec)
-{
-    t.tv_sec += sec;
-    t.tv_nsec += nsec;
-    if (t.tv_nsec >= 1000000000L) {
-        t.tv_nsec -= 1000000000L;
-        ++t.tv_sec;
-    }
-    return t;
-}
-
-bool passed(const timespec &deadline)
-{
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec > deadline.tv_sec || (now.tv_sec == deadline.tv_sec && now.tv_nsec >= deadline.tv_nsec);
-}
-
-// The monotonic clock's time `deadline` on the condition's clock.
-timespec onConditionClock(const timespec &deadline)
-{
-    if (KUV_CONDITION_CLOCK == CLOCK_MONOTONIC)
-        return deadline;
-    timespec now, at;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    clock_gettime(KUV_CONDITION_CLOCK, &at);
-    if (passed(deadline))
-        return at;
-    long nsec = deadline.tv_nsec - now.tv_nsec;
-    time_t sec = deadline.tv_sec - now.tv_sec;
-    if (nsec < 0) {
-        nsec += 1000000000L;
-        --sec;
-    }
-    return later(at, sec, nsec);
-}
 } // namespace
 
 class CkuvWaitConditionPrivate {
@@ -76,26 +39,20 @@ public:
     {
         // One deadline for the whole wait, so ungranted returns cannot
         // stretch it; monotonic, so setting the clock cannot either. A
-        // time-out before it (the condition's clock is another, or its
-        // system waits in whole ticks) waits again for the rest: a limited
-        // wait never ends before its limit.
+        // time-out before it (its system waits in whole ticks) waits again
+        // for the rest: a limited wait never ends before its limit.
         const bool limited = time != ULONG_MAX;
-        timespec deadline = {};
-        if (limited) {
-            clock_gettime(CLOCK_MONOTONIC, &deadline);
-            deadline = later(deadline, static_cast<time_t>(time / 1000), static_cast<long>(time % 1000) * 1000000L);
-        }
+        const timespec deadline =
+            limited ? kuv_monotonic_deadline(static_cast<unsigned long long>(time) * 1000000ULL) : timespec{};
         int code;
         for (;;) {
-            if (limited) {
-                const timespec at = onConditionClock(deadline);
-                code = pthread_cond_timedwait(&cond, &mutex, &at);
-            } else {
+            if (limited)
+                code = kuv_condition_wait_until(&cond, &mutex, deadline);
+            else
                 code = pthread_cond_wait(&cond, &mutex);
-            }
             if (code == 0 && wakeups == 0)
                 continue;
-            if (code == ETIMEDOUT && !passed(deadline))
+            if (code == ETIMEDOUT && kuv_monotonic_ns_until(deadline) > 0)
                 continue;
             break;
         }
@@ -115,11 +72,7 @@ public:
 CkuvWaitCondition::CkuvWaitCondition() : d(new CkuvWaitConditionPrivate)
 {
     report(pthread_mutex_init(&d->mutex, nullptr), "CkuvWaitCondition", "mutex init");
-    pthread_condattr_t attr;
-    pthread_condattr_init(&attr);
-    pthread_condattr_setclock(&attr, KUV_CONDITION_CLOCK);
-    report(pthread_cond_init(&d->cond, &attr), "CkuvWaitCondition", "cv init");
-    pthread_condattr_destroy(&attr);
+    report(kuv_condition_init(&d->cond), "CkuvWaitCondition", "cv init");
 }
 
 CkuvWaitCondition::~CkuvWaitCondition()

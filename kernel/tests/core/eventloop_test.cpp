@@ -94,15 +94,15 @@ TEST_F(EventLoopTest, EventPostedDuringDeliveryWaitsForNextCall)
 // posts the next, so every pass until the last one handles the wake-up.
 namespace {
 int clockReads = 0;
-int frozenClock() { return 5000; }
-int clockStepping1ms() { return 5000 + clockReads++; }
+long long frozenClock() { return 5000; }
+long long clockStepping1ms() { return 5000 + clockReads++; }
 } // namespace
 
 TEST_F(EventLoopTest, TimedPassesCountWholeMilliseconds)
 {
     struct Case {
         const char *name;
-        int (*clock)();
+        long long (*clock)();
         int maxTime;
         int delivered;
     };

@@ -11,9 +11,16 @@
 #include "kernel/platform/kuvsystem_p.h"
 #include "kernel/thread/kuvwaitcondition.h"
 #include "kernel/thread/kuvwakeup.h"
+#include "kernel/thread/kuvwritereadlock.h"
+#include "kernel/kuvelapsedtimer.h"
 #include "kuvtestsupport.h"
 
 #include "kernel/tests/kuvlooptest.h"
+#if !defined(_WIN32)
+#include "kernel/tests/kuvprograms.h"
+
+#include <dlfcn.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -1034,3 +1041,210 @@ TEST_F(ThreadTest, AnEndedThreadNobodyWaitsForGivesItsStackBack)
         delete t;
 #endif
 }
+
+namespace {
+// Ends a wait that runs past its limit by far: unblock is called once the
+// bound has passed with the watch still on. Started before the thread under
+// test: Windows starts no thread while another ends its thread-local objects.
+class Watchdog {
+public:
+    explicit Watchdog(std::function<void()> unblock)
+        : m_thread([this, unblock] {
+              if (!kuvtest::waitFor([this] { return m_done.load(); }, seconds())) {
+                  m_fired = true;
+                  unblock();
+              }
+          })
+    {
+    }
+    ~Watchdog() { stop(); }
+    // Far past every limit below, far short of the hour the clock is set by.
+    static int seconds() { return kuvtest::scaledWaitMs(20000) / 1000; }
+    // Whether it had to end the wait.
+    bool fired() const { return m_fired; }
+    // Ends the watch: whether it had to end the wait.
+    bool stop()
+    {
+        m_done = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_fired;
+    }
+
+private:
+    std::atomic<bool> m_done{false};
+    std::atomic<bool> m_fired{false};
+    std::thread m_thread;
+};
+
+const char *const stretched = "ran past its limit until the watchdog ended it: measured on the real-time clock";
+
+// Every kind of limited wait of the kernel, each of 150 ms, ends at its limit,
+// not long after and not before.
+void limitedWaitsEndAtTheirLimits()
+{
+    {
+        SCOPED_TRACE("the wait for a thread in its exit work");
+        exitWorkEntered = false;
+        exitWorkReleased = false;
+        FnThread t([](FnThread *) {
+            thread_local HeldExitWork held;
+            static_cast<void>(&held);
+        });
+        Watchdog dog([] { exitWorkReleased = true; });
+        t.start();
+        ASSERT_TRUE(kuvtest::waitUntil([] { return exitWorkEntered.load(); }));
+        EXPECT_FALSE(t.wait(150));
+        EXPECT_FALSE(dog.fired()) << stretched;
+        // Before the watchdog's thread ends: on Windows its end waits for
+        // the end of the thread-local objects.
+        exitWorkReleased = true;
+        EXPECT_TRUE(t.wait());
+    }
+    {
+        SCOPED_TRACE("the wait for a thread's body");
+        std::atomic<bool> release{false};
+        FnThread t([&](FnThread *) {
+            while (!release)
+                CkuvThread::msleep(1);
+        });
+        Watchdog dog([&] { release = true; });
+        t.start();
+        EXPECT_FALSE(t.wait(150));
+        EXPECT_FALSE(dog.stop()) << stretched;
+        release = true;
+    }
+    {
+        SCOPED_TRACE("a condition's wait under a mutex");
+        CkuvWaitCondition c;
+        CkuvMutex m;
+        Watchdog dog([&] { c.wakeAll(); });
+        CkuvMutexLocker<CkuvMutex> l(&m);
+        EXPECT_FALSE(c.wait(&m, 150));
+        EXPECT_FALSE(dog.stop()) << stretched;
+    }
+    {
+        SCOPED_TRACE("a condition's wait under a read-write lock");
+        CkuvWaitCondition c;
+        CkuvWriteReadLock rw;
+        Watchdog dog([&] { c.wakeAll(); });
+        rw.lockForRead();
+        EXPECT_FALSE(c.wait(&rw, 150));
+        rw.unlock();
+        EXPECT_FALSE(dog.stop()) << stretched;
+    }
+    {
+        SCOPED_TRACE("a timer of a thread's loop");
+        std::atomic<int> code{-1};
+        FnThread t([&](FnThread *self) {
+            CkuvTimer once;
+            once.setSingleShot(true);
+            CkuvConnection::connection(&once, "timeOut", nullptr, [self] { self->exit(0); });
+            once.start(150);
+            code = self->exec();
+        });
+        Watchdog dog([&] { t.exit(1); });
+        t.start();
+        EXPECT_TRUE(t.wait());
+        EXPECT_FALSE(dog.stop()) << stretched;
+        EXPECT_EQ(code, 0);
+    }
+    {
+        SCOPED_TRACE("the passes of processEvents(flags, maxTime)");
+        // Each event posts the next: every pass handles one, until the time.
+        class Chain : public CkuvObject {
+        public:
+            void customEvent(CkuvCustomEvent *) override
+            {
+                CkuvApplicationPlus::postEvent(this, new CkuvCustomEvent(1001));
+            }
+        } chain;
+        CkuvApplicationPlus::postEvent(&chain, new CkuvCustomEvent(1001));
+        const auto start = std::chrono::steady_clock::now();
+        CkuvApplicationPlus::processEvents(CkuvEventLoop::ProcessAllEvents, 150);
+        const auto tookMs =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_GE(tookMs, 150) << "cut short";
+        CkuvApplicationPlus::removePostedEvents(&chain);
+    }
+}
+
+// The real-time clock is set an hour forward, or back, between any two of
+// its readings (its reading only: the machine's clock is untouched).
+const long long clockSteps[] = {3600, -3600};
+} // namespace
+
+#if defined(_WIN32)
+namespace {
+std::atomic<long long> clockStep{0};
+std::atomic<long long> clockShift{0};
+long long nextClockShift() { return clockShift += clockStep; }
+} // namespace
+
+// Limits are measured on the monotonic clock: a setting of the system clock
+// (the host link sets the panel's) cuts short or stretches no wait, not even
+// one under way.
+TEST_F(ThreadTest, LimitsHoldWhileTheClockIsSet)
+{
+    for (const long long step : clockSteps) {
+        SCOPED_TRACE(step);
+        clockStep = step;
+        clockShift = 0;
+        kuv_set_real_clock_shift(nextClockShift);
+        static_cast<void>(kuv_gettime());
+        EXPECT_NE(clockShift, 0) << "the real-time clock is not set";
+        limitedWaitsEndAtTheirLimits();
+        kuv_set_real_clock_shift(nullptr);
+    }
+}
+#else
+namespace {
+// Set in this program's copy that runs under the clock shim (kuvclockshift.c).
+const char *const clockStepVariable = "KUV_CLOCK_STEP";
+} // namespace
+
+TEST_F(ThreadTest, LimitsHoldWhileTheClockIsSet)
+{
+    if (const char *step = std::getenv(clockStepVariable)) {
+        // This program's copy under the clock shim.
+        SCOPED_TRACE(step);
+        const auto shift = reinterpret_cast<long long (*)()>(dlsym(RTLD_DEFAULT, "kuvClockShiftSeconds"));
+        ASSERT_TRUE(shift) << "the clock shim is not loaded";
+        static_cast<void>(kuv_gettime());
+        ASSERT_NE(shift(), 0) << "the clock shim does not set the clock";
+        limitedWaitsEndAtTheirLimits();
+        return;
+    }
+    const std::string shim = kuvtest::testProgramDir() + "/libs/kuvclockshift.so";
+    ASSERT_TRUE(kuvtest::exists(shim)) << shim;
+    for (const long long step : clockSteps) {
+        SCOPED_TRACE(step);
+        std::fflush(stdout);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            // The child's only thread: its environment is its own to change.
+            ::setenv(clockStepVariable, std::to_string(step).c_str(), 1);
+            // Under the emulator the preload is the emulated program's only.
+            ::setenv(kuvtest::underEmulator() ? "QEMU_SET_ENV" : "LD_PRELOAD",
+                     ((kuvtest::underEmulator() ? "LD_PRELOAD=" : "") + shim).c_str(), 1);
+            const char *asan = std::getenv("ASAN_OPTIONS");
+            ::setenv("ASAN_OPTIONS", ((asan ? std::string(asan) + ":" : "") + "verify_asan_link_order=0").c_str(), 1);
+            kuvtest::execProgram(
+                {kuvtest::testProgramPath(), "--gtest_filter=ThreadTest.LimitsHoldWhileTheClockIsSet"});
+        }
+        ASSERT_GT(pid, 0);
+        // The copy's own watchdogs end its waits; this one ends a copy that
+        // hangs in a wait none of them can end.
+        int status = 0;
+        bool reaped = false;
+        const bool ended = kuvtest::waitUntil(
+            [&] { return reaped || (reaped = ::waitpid(pid, &status, WNOHANG) == pid); }, 8 * Watchdog::seconds() * 1000);
+        if (!ended) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+        }
+        EXPECT_TRUE(ended) << "a limited wait hung";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    }
+}
+#endif

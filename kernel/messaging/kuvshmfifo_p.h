@@ -69,9 +69,12 @@ KUV_EXPORT KuvFifoPut kuvFifoPutBlock(kuv_shmfifo *fifo, int value, const void *
 // became of the call.
 void kuvFifoSayBusy(const char *where, const kuv_shmfifo *fifo, const char *outcome);
 
-// Clears *owner and reads the pid the lock file fd holds; true when it holds
-// one. The system's side adds the owner's name.
-bool kuvFifoReadOwnerPid(int fd, kuv_shmfifo_owner *owner);
+// The owner the lock file fd names, into *owner when not null: its pid and
+// its program name; false (*owner cleared) while the file holds no pid.
+bool kuvFifoDescribeOwner(int fd, kuv_shmfifo_owner *owner);
+// The system's side: the program name of the process `pid` into `name`
+// (`size` bytes), left as it is when unknown.
+void kuvFifoProgramName(long pid, char *name, int size);
 
 // The header is written by other processes: every field is read once.
 inline int kuvFifoReadOnce(const int &field) { return *static_cast<const volatile int *>(&field); }

@@ -164,20 +164,21 @@ void kuvFifoSayBusy(const char *where, const kuv_shmfifo *fifo, const char *outc
              int(KUV_SHMFIFO_LOCK_LIMIT_MS), outcome);
 }
 
-bool kuvFifoReadOwnerPid(int fd, kuv_shmfifo_owner *owner)
+bool kuvFifoDescribeOwner(int fd, kuv_shmfifo_owner *owner)
 {
-    if (!owner)
-        return false;
-    owner->pid = 0;
-    owner->name[0] = '\0';
+    if (owner) {
+        owner->pid = 0;
+        owner->name[0] = '\0';
+    }
     char text[32] = {};
     const auto n = pread(fd, text, sizeof text - 1, 0);
-    if (n <= 0)
-        return false;
-    const long pid = std::strtol(text, nullptr, 10);
+    const long pid = n > 0 ? std::strtol(text, nullptr, 10) : 0;
     if (pid <= 0)
         return false;
-    owner->pid = pid;
+    if (owner) {
+        owner->pid = pid;
+        kuvFifoProgramName(pid, owner->name, int(sizeof owner->name));
+    }
     return true;
 }
 

@@ -21,9 +21,11 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -122,14 +124,48 @@ int writeTwentyRecords(int key)
     return status;
 }
 
+// The claiming side of ClaimsAndQuestionsMeetCleanly, in a process of its
+// own: `rounds` claims, each let go at once. With a `rival` (the pid of the
+// other process, which claims too) a claim may be refused, naming the rival;
+// without one, nothing may refuse it. A claim made sees itself as the owner.
+// The exit status: how many went wrong (at most 100).
+int claimAndLetGo(int key, int rounds, long rival)
+{
+    const long self = long(::getpid());
+    int wrong = 0;
+    for (int i = 0; i < rounds; ++i) {
+        kuv_shmfifo_owner owner;
+        const int claim = kuv_shmfifo_claim(key, &owner);
+        if (claim >= 0) {
+            kuv_shmfifo_owner seen;
+            if (!kuv_shmfifo_owned(key, &seen) || seen.pid != self) {
+                if (!wrong++)
+                    std::printf("claim %d: made, but the owner seen is pid %ld\n", i, seen.pid);
+            }
+            kuv_shmfifo_unclaim(key, claim);
+        } else if (claim == -2 || rival == 0 || owner.pid != rival || owner.name[0] == '\0') {
+            if (!wrong++)
+                std::printf("claim %d: %d, owner pid %ld \"%s\" (rival %ld)\n", i, claim, owner.pid, owner.name, rival);
+        }
+    }
+    std::fflush(stdout);
+    return std::min(wrong, 100);
+}
+
 #if defined(_WIN32)
 // Windows has no fork: the writer is this program again, started with
-// KUV_SHMFIFO_WRITER=<key>; it writes before any test runs and ends.
+// KUV_SHMFIFO_WRITER=<key>; it writes before any test runs and ends. So is
+// the claimer, with KUV_SHMFIFO_CLAIMER="<key> <rounds> <rival>".
 struct FifoWriterChild {
     FifoWriterChild()
     {
         if (const char *key = std::getenv("KUV_SHMFIFO_WRITER"))
             ::_exit(writeTwentyRecords(std::atoi(key)));
+        const char *claimer = std::getenv("KUV_SHMFIFO_CLAIMER");
+        int key = 0, rounds = 0;
+        long rival = 0;
+        if (claimer && std::sscanf(claimer, "%d %d %ld", &key, &rounds, &rival) == 3)
+            ::_exit(claimAndLetGo(key, rounds, rival));
     }
 } fifoWriterChild;
 #endif
@@ -675,6 +711,78 @@ TEST_F(ShmFifo, OneOwnerAtATime)
     const int again = kuv_shmfifo_claim(key, nullptr);
     EXPECT_GE(again, 0);
     kuv_shmfifo_unclaim(key, again);
+}
+
+// Asking who owns the fifo never makes a claim fail, and an owner, seen by
+// an asker or by a refused claimer, is always named with its pid and name:
+// another process claims and lets go again and again while this one asks,
+// then while this one asks and claims too.
+TEST_F(ShmFifo, ClaimsAndQuestionsMeetCleanly)
+{
+    enum { Rounds = 300 };
+    for (bool rivalClaims : {false, true}) {
+        const long self = long(::getpid());
+#if defined(_WIN32)
+        ::setenv("KUV_SHMFIFO_CLAIMER",
+                 (std::to_string(key) + " " + std::to_string(Rounds) + " " + std::to_string(rivalClaims ? self : 0))
+                     .c_str(),
+                 1);
+        const Pid child = kuvtest::startProgram({_pgmptr});
+        ::unsetenv("KUV_SHMFIFO_CLAIMER");
+        ASSERT_NE(child, -1);
+        const long childPid = pidOf(child);
+#else
+        const pid_t child = ::fork();
+        ASSERT_NE(child, -1);
+        if (child == 0)
+            ::_exit(claimAndLetGo(key, Rounds, rivalClaims ? self : 0));
+        const long childPid = long(child);
+#endif
+        std::atomic<bool> done{false};
+        int wrong = 0, named = 0;
+        std::string first;
+        std::thread asker([&] {
+            auto check = [&](const char *what, const kuv_shmfifo_owner &owner) {
+                ++named;
+                if (owner.pid != childPid || owner.name[0] == '\0') {
+                    if (!wrong++)
+                        first = std::string(what) + ": pid " + std::to_string(owner.pid) + " \"" + owner.name + "\"";
+                }
+            };
+            while (!done) {
+                kuv_shmfifo_owner owner;
+                if (kuv_shmfifo_owned(key, &owner))
+                    check("asked", owner);
+                if (!rivalClaims)
+                    continue;
+                const int claim = kuv_shmfifo_claim(key, &owner);
+                if (claim >= 0)
+                    kuv_shmfifo_unclaim(key, claim);
+                else if (claim == -1)
+                    check("refused", owner);
+                else if (!wrong++)
+                    first = "a claim failed";
+            }
+        });
+        // The questions end before the other process is reaped: one that
+        // sees it as it ends still finds its name.
+#if defined(_WIN32)
+        WaitForSingleObject(reinterpret_cast<HANDLE>(child), INFINITE);
+#else
+        siginfo_t ended;
+        ::waitid(P_PID, id_t(child), &ended, WEXITED | WNOWAIT);
+#endif
+        done = true;
+        asker.join();
+#if defined(_WIN32)
+        const int status = kuvtest::waitProgram(child);
+#else
+        int waited = 0;
+        const int status = ::waitpid(child, &waited, 0) == child && WIFEXITED(waited) ? WEXITSTATUS(waited) : -1;
+#endif
+        EXPECT_EQ(status, 0) << "the claims of the other process that went wrong, rival " << rivalClaims;
+        EXPECT_EQ(wrong, 0) << first << " (of " << named << " owners named), rival " << rivalClaims;
+    }
 }
 
 // The key semaphores (keys key and key + 1) are made and removed with the

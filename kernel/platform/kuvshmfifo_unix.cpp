@@ -194,8 +194,11 @@ KuvFifoLock kuvFifoLock(kuv_shmfifo *fifo) { return lock(fifo); }
 void kuvFifoUnlock(kuv_shmfifo *fifo) { unlock(fifo); }
 
 namespace {
-kuv_shmfifo *openFifo(int key, bool reader)
+// With `kept`, a lock another process keeps is not said but reported there.
+kuv_shmfifo *openFifo(int key, bool reader, bool *kept = nullptr)
 {
+    if (kept)
+        *kept = false;
     kuv_shmfifo *fifo = static_cast<kuv_shmfifo *>(std::calloc(1, sizeof(kuv_shmfifo)));
     KUV_ASSERT(fifo);
     fifo->shmid = fifo->sem_key = fifo->sem_key1 = fifo->sem_lock = -1;
@@ -273,7 +276,9 @@ kuv_shmfifo *openFifo(int key, bool reader)
     }
     const KuvFifoLock locked = found ? lock(fifo) : KuvFifoLockFailed;
     if (locked != KuvFifoLocked) {
-        if (locked == KuvFifoLockBusy)
+        if (locked == KuvFifoLockBusy && kept)
+            *kept = true;
+        else if (locked == KuvFifoLockBusy)
             kuvFifoSayBusy(where, fifo, "not opened");
         else
             kuvDebug("%s: semget %d: %s", where, key, std::strerror(errno));
@@ -293,6 +298,8 @@ kuv_shmfifo *openFifo(int key, bool reader)
 kuv_shmfifo *kuv_shmfifo_init(int key) { return openFifo(key, false); }
 
 kuv_shmfifo *kuv_shmfifo_init_reader(int key) { return openFifo(key, true); }
+
+kuv_shmfifo *kuvFifoAttach(int key, bool *kept) { return openFifo(key, false, kept); }
 
 bool kuv_shmfifo_recover(kuv_shmfifo *fifo)
 {

@@ -72,8 +72,13 @@ void fail(const char *step, int key, WinFifo *f)
 KuvFifoLock kuvFifoLock(kuv_shmfifo *fifo) { return lock(fifo); }
 void kuvFifoUnlock(kuv_shmfifo *fifo) { unlock(fifo); }
 
-kuv_shmfifo *kuv_shmfifo_init(int key)
+kuv_shmfifo *kuv_shmfifo_init(int key) { return kuvFifoAttach(key, nullptr); }
+
+// With `kept`, a lock another process keeps is not said but reported there.
+kuv_shmfifo *kuvFifoAttach(int key, bool *kept)
 {
+    if (kept)
+        *kept = false;
     WinFifo *f = new WinFifo();
     f->base.key = key;
     // The lock first: the creator fills the header while holding it.
@@ -90,7 +95,10 @@ kuv_shmfifo *kuv_shmfifo_init(int key)
     const KuvFifoLock locked = lock(&f->base);
     if (locked != KuvFifoLocked) {
         if (locked == KuvFifoLockBusy) {
-            kuvFifoSayBusy("kuv_shmfifo_init", &f->base, "not opened");
+            if (kept)
+                *kept = true;
+            else
+                kuvFifoSayBusy("kuv_shmfifo_init", &f->base, "not opened");
             freeHandle(f);
         } else {
             fail("WaitForSingleObject", key, f);

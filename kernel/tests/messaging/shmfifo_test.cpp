@@ -957,32 +957,101 @@ TEST_F(FifoTool, LedsAndErrors)
     kuv_shmfifo_unclaim(key, claim);
 }
 
-// A put given up because another process kept the fifo's lock says so: the
-// reader is not to blame. The lock is taken once the tool has attached,
-// before or after its first put; the second record of a tap never fits.
+// A put, a read or an open given up because another process kept the
+// fifo's lock says so: neither the reader nor the writer is to blame. For a
+// put or a read the lock is taken once the tool has attached (before or
+// after its first try; the second record of a tap never fits), for an open
+// before the tool starts.
 TEST_F(FifoTool, SaysWhenAnotherProcessKeptTheLock)
+{
+    struct Case {
+        std::vector<std::string> args;
+        bool panel;      // this process owns and reads the fifo
+        bool keptAtOpen; // the lock is kept from before the tool starts
+        const char *gaveUp, *notToBlame;
+    };
+    const Case cases[] = {
+        {{"-t", "2000", "tap", "1", "2"}, true, false, "; nothing put in ", "no reader"},
+        {{"-t", "2000", "read"}, false, false, "; no record taken in ", "no record within"},
+        {{"-t", "600", "pointer", "1", "2", "1"}, true, true, "; not opened in ", "kuv_shmfifo_init"},
+    };
+    for (const Case &c : cases) {
+        const int claim = c.panel ? kuv_shmfifo_claim(key, nullptr) : -1;
+        ASSERT_TRUE(!c.panel || claim >= 0);
+        kuv_shmfifo *input = kuv_shmfifo_init(key);
+        ASSERT_NE(input, nullptr);
+        const kuv_shmfifo_header *h = attachRaw();
+        std::unique_ptr<kuvtest::FifoLockHolder> holder;
+        if (c.keptAtOpen)
+            holder.reset(new kuvtest::FifoLockHolder(key));
+        int fds[2];
+        ASSERT_EQ(makePipe(fds), 0);
+        const Pid tool = kuvtest::startProgram(withKey(c.args), fds[1], fds[1]);
+        ::close(fds[1]);
+        std::string out;
+        std::thread reader([&] { out = readAll(fds[0]); });
+        if (!holder) {
+            EXPECT_TRUE(kuvtest::waitFor([&] { return kuvFifoReadOnce(h->attach_count) == 1; }));
+            holder.reset(new kuvtest::FifoLockHolder(key));
+        }
+        EXPECT_TRUE(holder->held());
+        const int status = wait(tool); // every wait of the tool's is limited
+        holder.reset();
+        reader.join();
+        EXPECT_EQ(status, 1) << out;
+        const std::string kept = "kuvfifotool: the lock of the fifo " + std::to_string(key) + " was kept by another process";
+        EXPECT_NE(out.find(kept), std::string::npos) << out;
+        EXPECT_NE(out.find(c.gaveUp), std::string::npos) << out;
+        EXPECT_EQ(out.find(c.notToBlame), std::string::npos) << out;
+        kuv_shmfifo_destroy(input);
+        kuv_shmfifo_unclaim(key, claim);
+        detachRaw();
+        kuvtest::removeFifo(key); // what the tool's destroy, refused the lock, left
+    }
+}
+
+// The time given with -t bounds the open as it bounds a put: a peer that
+// keeps the fifo's lock longer than one wait for it (250 to 400 ms at a
+// time, letting go for 20 to 50 ms) holds each run of the tool up, but none
+// gives up, and each record arrives.
+TEST_F(FifoTool, TheTimeGivenCoversTheOpen)
 {
     const int claim = kuv_shmfifo_claim(key, nullptr);
     ASSERT_GE(claim, 0);
     kuv_shmfifo *panel = kuv_shmfifo_init(key);
     ASSERT_NE(panel, nullptr);
-    const kuv_shmfifo_header *h = attachRaw();
-    int fds[2];
-    ASSERT_EQ(makePipe(fds), 0);
-    const Pid tool = kuvtest::startProgram(withKey({"-t", "2000", "tap", "1", "2"}), fds[1], fds[1]);
-    ::close(fds[1]);
-    std::string out;
-    std::thread reader([&] { out = readAll(fds[0]); });
-    EXPECT_TRUE(kuvtest::waitFor([&] { return kuvFifoReadOnce(h->attach_count) == 1; }));
-    kuvtest::FifoLockHolder holder(key);
-    EXPECT_TRUE(holder.held());
-    const int status = wait(tool); // every wait of the tool's is limited
-    holder.release();
-    reader.join();
-    EXPECT_EQ(status, 1) << out;
-    const std::string kept = "kuvfifotool: the lock of the fifo " + std::to_string(key) + " was kept by another process";
-    EXPECT_NE(out.find(kept), std::string::npos) << out;
-    EXPECT_EQ(out.find("no reader"), std::string::npos) << out;
+    std::atomic<bool> stop{false};
+    std::thread peer([&] {
+        auto pause = [&](int ms) {
+            for (int i = 0; i < ms && !stop; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
+        for (int round = 0; !stop; ++round) {
+            {
+                kuvtest::FifoLockHolder hold(key);
+                if (!hold.held())
+                    return;
+                pause(250 + round * 67 % 151);
+            }
+            pause(20 + round * 13 % 31);
+        }
+    });
+    std::array<unsigned char, KUV_SHMFIFO_DATA_SIZE> b;
+    int gaveUp = 0;
+    for (int i = 0; i < 10; ++i) {
+        std::string out;
+        const int status = run({"-t", "5000", "pointer", std::to_string(i), "1", "1"}, &out, true);
+        if (status != 0) {
+            if (!gaveUp++)
+                ADD_FAILURE() << "run " << i << " ended with " << status << ": " << out;
+            continue;
+        }
+        EXPECT_EQ(take(panel, b), 9) << i;
+        EXPECT_EQ(le32(&b[0]), i);
+    }
+    EXPECT_EQ(gaveUp, 0) << "of 10 runs";
+    stop = true;
+    peer.join();
     kuv_shmfifo_destroy(panel);
     kuv_shmfifo_unclaim(key, claim);
 }

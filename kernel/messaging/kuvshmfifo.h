@@ -85,11 +85,15 @@ struct kuv_shmfifo_owner {
 
 // Claims the fifo of `key` for this process. Returns a claim (>= 0) to hand
 // back with kuv_shmfifo_unclaim (which removes the lock file) when done; -1 when another process owns the fifo
-// (described in *owner when not null); -2 when the lock file cannot be used
-// (a diagnostic line names the file and the reason).
+// (described in *owner when not null; a claim under way in another process
+// is waited for, a limited time, until it names its owner or lets go); -2
+// when the lock file cannot be used (a diagnostic line names the file and
+// the reason).
 KUV_EXPORT int kuv_shmfifo_claim(int key, kuv_shmfifo_owner *owner);
 KUV_EXPORT void kuv_shmfifo_unclaim(int key, int claim);
-// true when some process owns the fifo of `key` (described in *owner).
+// true when some process owns the fifo of `key` (described in *owner). The
+// question takes nothing a claim needs, so it never makes one fail, and an
+// owner is seen only once its pid can be read.
 KUV_EXPORT bool kuv_shmfifo_owned(int key, kuv_shmfifo_owner *owner);
 // "/tmp/kuvfifo-<key>.lock"
 KUV_EXPORT const char *kuv_shmfifo_lock_path(int key, char *buffer, int size);

@@ -65,13 +65,27 @@ void kuvFifoUnlock(kuv_shmfifo *fifo);
 enum KuvFifoPut { KuvFifoPutDone, KuvFifoPutFull, KuvFifoPutBusy, KuvFifoPutFailed };
 KUV_EXPORT KuvFifoPut kuvFifoPutBlock(kuv_shmfifo *fifo, int value, const void *block);
 
+// What a get found, as a put's outcome: done, the fifo empty, its lock kept
+// by another process past the limit, or the lock not to be had at all.
+// kuv_shmfifo_get is 1 for done only; a reader that gives up says which.
+enum KuvFifoGet { KuvFifoGetDone, KuvFifoGetEmpty, KuvFifoGetBusy, KuvFifoGetFailed };
+KUV_EXPORT KuvFifoGet kuvFifoGetBlock(kuv_shmfifo *fifo, int *value, void *block, int *size);
+
+// kuv_shmfifo_init, but a lock kept by another process past the limit is not
+// said: null with *kept set, so that the caller may try again and say it
+// itself. Any other failure is said as by kuv_shmfifo_init (*kept false).
+KUV_EXPORT kuv_shmfifo *kuvFifoAttach(int key, bool *kept);
+
 // One line: `where` did not get the lock of the fifo in time, and what
 // became of the call.
 void kuvFifoSayBusy(const char *where, const kuv_shmfifo *fifo, const char *outcome);
 
-// Clears *owner and reads the pid the lock file fd holds; true when it holds
-// one. The system's side adds the owner's name.
-bool kuvFifoReadOwnerPid(int fd, kuv_shmfifo_owner *owner);
+// The owner the lock file fd names, into *owner when not null: its pid and
+// its program name; false (*owner cleared) while the file holds no pid.
+bool kuvFifoDescribeOwner(int fd, kuv_shmfifo_owner *owner);
+// The system's side: the program name of the process `pid` into `name`
+// (`size` bytes), left as it is when unknown.
+void kuvFifoProgramName(long pid, char *name, int size);
 
 // The header is written by other processes: every field is read once.
 inline int kuvFifoReadOnce(const int &field) { return *static_cast<const volatile int *>(&field); }

@@ -69,10 +69,18 @@ int kuv_shmfifo_get(kuv_shmfifo *fifo, int *value, void *block) { return kuv_shm
 
 int kuv_shmfifo_get(kuv_shmfifo *fifo, int *value, void *block, int *size)
 {
-    if (!fifo || !block || kuvFifoLock(fifo) != KuvFifoLocked)
-        return 0;
+    return kuvFifoGetBlock(fifo, value, block, size) == KuvFifoGetDone ? 1 : 0;
+}
+
+KuvFifoGet kuvFifoGetBlock(kuv_shmfifo *fifo, int *value, void *block, int *size)
+{
+    if (!fifo || !block)
+        return KuvFifoGetFailed;
+    const KuvFifoLock locked = kuvFifoLock(fifo);
+    if (locked != KuvFifoLocked)
+        return locked == KuvFifoLockBusy ? KuvFifoGetBusy : KuvFifoGetFailed;
     kuv_shmfifo_header *h = fifo->shm;
-    int taken = 0;
+    bool taken = false;
     if (kuvFifoReadOnce(h->full) != 0) {
         const Geometry g = geometry(h);
         const int index = clampIndex(kuvFifoReadOnce(h->read_index), g);
@@ -81,12 +89,12 @@ int kuv_shmfifo_get(kuv_shmfifo *fifo, int *value, void *block, int *size)
         std::memcpy(block, fifo->data + index * g.blockSize, g.blockSize);
         h->read_index = (index + 1) % g.blocks;
         h->full = 0;
-        taken = 1;
+        taken = true;
         if (size)
             *size = g.blockSize;
     }
     kuvFifoUnlock(fifo);
-    return taken;
+    return taken ? KuvFifoGetDone : KuvFifoGetEmpty;
 }
 
 bool kuv_shmfifo_pending(kuv_shmfifo *fifo)
@@ -164,20 +172,21 @@ void kuvFifoSayBusy(const char *where, const kuv_shmfifo *fifo, const char *outc
              int(KUV_SHMFIFO_LOCK_LIMIT_MS), outcome);
 }
 
-bool kuvFifoReadOwnerPid(int fd, kuv_shmfifo_owner *owner)
+bool kuvFifoDescribeOwner(int fd, kuv_shmfifo_owner *owner)
 {
-    if (!owner)
-        return false;
-    owner->pid = 0;
-    owner->name[0] = '\0';
+    if (owner) {
+        owner->pid = 0;
+        owner->name[0] = '\0';
+    }
     char text[32] = {};
     const auto n = pread(fd, text, sizeof text - 1, 0);
-    if (n <= 0)
-        return false;
-    const long pid = std::strtol(text, nullptr, 10);
+    const long pid = n > 0 ? std::strtol(text, nullptr, 10) : 0;
     if (pid <= 0)
         return false;
-    owner->pid = pid;
+    if (owner) {
+        owner->pid = pid;
+        kuvFifoProgramName(pid, owner->name, int(sizeof owner->name));
+    }
     return true;
 }
 

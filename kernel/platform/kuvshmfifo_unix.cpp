@@ -194,8 +194,11 @@ KuvFifoLock kuvFifoLock(kuv_shmfifo *fifo) { return lock(fifo); }
 void kuvFifoUnlock(kuv_shmfifo *fifo) { unlock(fifo); }
 
 namespace {
-kuv_shmfifo *openFifo(int key, bool reader)
+// With `kept`, a lock another process keeps is not said but reported there.
+kuv_shmfifo *openFifo(int key, bool reader, bool *kept = nullptr)
 {
+    if (kept)
+        *kept = false;
     kuv_shmfifo *fifo = static_cast<kuv_shmfifo *>(std::calloc(1, sizeof(kuv_shmfifo)));
     KUV_ASSERT(fifo);
     fifo->shmid = fifo->sem_key = fifo->sem_key1 = fifo->sem_lock = -1;
@@ -273,7 +276,9 @@ kuv_shmfifo *openFifo(int key, bool reader)
     }
     const KuvFifoLock locked = found ? lock(fifo) : KuvFifoLockFailed;
     if (locked != KuvFifoLocked) {
-        if (locked == KuvFifoLockBusy)
+        if (locked == KuvFifoLockBusy && kept)
+            *kept = true;
+        else if (locked == KuvFifoLockBusy)
             kuvFifoSayBusy(where, fifo, "not opened");
         else
             kuvDebug("%s: semget %d: %s", where, key, std::strerror(errno));
@@ -293,6 +298,8 @@ kuv_shmfifo *openFifo(int key, bool reader)
 kuv_shmfifo *kuv_shmfifo_init(int key) { return openFifo(key, false); }
 
 kuv_shmfifo *kuv_shmfifo_init_reader(int key) { return openFifo(key, true); }
+
+kuv_shmfifo *kuvFifoAttach(int key, bool *kept) { return openFifo(key, false, kept); }
 
 bool kuv_shmfifo_recover(kuv_shmfifo *fifo)
 {
@@ -335,33 +342,71 @@ const char *kuv_shmfifo_lock_path(int key, char *buffer, int size)
     return buffer;
 }
 
-namespace {
-
-// The owner's pid from its lock file and its name from the system.
-void describeOwner(int fd, kuv_shmfifo_owner *owner)
+void kuvFifoProgramName(long pid, char *name, int size)
 {
-    if (!kuvFifoReadOwnerPid(fd, owner))
-        return;
     char path[64];
-    std::snprintf(path, sizeof path, "/proc/%ld/comm", owner->pid);
+    std::snprintf(path, sizeof path, "/proc/%ld/comm", pid);
     FILE *comm = std::fopen(path, "r");
     if (!comm)
         return;
-    if (std::fgets(owner->name, sizeof owner->name, comm))
-        owner->name[std::strcspn(owner->name, "\n")] = '\0';
+    if (std::fgets(name, size, comm))
+        name[std::strcspn(name, "\n")] = '\0';
     std::fclose(comm);
 }
 
+namespace {
+
 // Open-file-description locks: they belong to the descriptor, not to the
 // process, so two claims in one process exclude each other too, and a
-// query does not disturb a lock this process holds.
-struct flock wholeFile(short type)
+// query does not disturb a lock this process holds. Two bytes beyond the
+// pid: the claim, one owner at a time, and the name, which the owner locks
+// once its pid is written. A question looks at the name only, so an owner
+// is never seen before its pid can be read.
+enum { ClaimByte = 4096, NameByte = 4097 };
+// How long a claimer that meets another claim waits for it to be named.
+enum { NameWaitMs = 5000 };
+
+struct flock byteAt(int at)
 {
     struct flock fl;
     std::memset(&fl, 0, sizeof fl);
-    fl.l_type = type;
+    fl.l_type = F_WRLCK;
     fl.l_whence = SEEK_SET;
+    fl.l_start = at;
+    fl.l_len = 1;
     return fl;
+}
+
+bool lockByte(int fd, int at)
+{
+    struct flock fl = byteAt(at);
+    return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
+}
+
+bool named(int fd)
+{
+    struct flock fl = byteAt(NameByte);
+    return ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+}
+
+void pauseMs(int ms)
+{
+    struct timespec ts = {0, ms * 1000L * 1000L};
+    ::nanosleep(&ts, nullptr);
+}
+
+// The owner named in the lock file, in *owner: false while none is named.
+// A pid not yet readable (an owner letting go while the next writes its
+// own) is read again.
+bool namedOwner(int fd, kuv_shmfifo_owner *owner)
+{
+    const long long deadline = monotonicMs() + NameWaitMs;
+    while (named(fd)) {
+        if (kuvFifoDescribeOwner(fd, owner) || monotonicMs() >= deadline)
+            return true;
+        pauseMs(1);
+    }
+    return false;
 }
 
 } // namespace
@@ -370,29 +415,37 @@ int kuv_shmfifo_claim(int key, kuv_shmfifo_owner *owner)
 {
     char path[64];
     kuv_shmfifo_lock_path(key, path, sizeof path);
+    const long long deadline = monotonicMs() + NameWaitMs;
     for (;;) {
         const int fd = ::open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0664);
         if (fd == -1) {
             kuvDebug("kuv_shmfifo_claim: %s: %s", path, std::strerror(errno));
             return -2;
         }
-        struct flock fl = wholeFile(F_WRLCK);
-        if (::fcntl(fd, F_OFD_SETLK, &fl) == -1) {
+        if (!lockByte(fd, ClaimByte)) {
             const int e = errno;
-            if (e == EAGAIN || e == EACCES) {
-                describeOwner(fd, owner);
+            if (e != EAGAIN && e != EACCES) {
+                kuvDebug("kuv_shmfifo_claim: %s: %s", path, std::strerror(e));
+                ::close(fd);
+                return -2;
+            }
+            // Another claim: its owner is named in a moment, or it lets go.
+            const bool known = namedOwner(fd, owner);
+            if (known || monotonicMs() >= deadline) {
+                if (!known)
+                    kuvFifoDescribeOwner(fd, owner);
                 ::close(fd);
                 return -1;
             }
-            kuvDebug("kuv_shmfifo_claim: %s: %s", path, std::strerror(e));
             ::close(fd);
-            return -2;
+            pauseMs(1);
+            continue;
         }
         // An owner that let go removed the file after we opened it: the lock
         // on the removed file counts for nothing, take the new file's.
-        struct stat opened, named;
-        if (::fstat(fd, &opened) != 0 || ::stat(path, &named) != 0 || opened.st_ino != named.st_ino
-            || opened.st_dev != named.st_dev) {
+        struct stat opened, onDisk;
+        if (::fstat(fd, &opened) != 0 || ::stat(path, &onDisk) != 0 || opened.st_ino != onDisk.st_ino
+            || opened.st_dev != onDisk.st_dev) {
             ::close(fd);
             continue;
         }
@@ -400,6 +453,12 @@ int kuv_shmfifo_claim(int key, kuv_shmfifo_owner *owner)
         const int n = std::snprintf(pid, sizeof pid, "%ld\n", long(::getpid()));
         if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, pid, std::size_t(n), 0) != n)
             kuvDebug("kuv_shmfifo_claim: %s: cannot write the pid: %s", path, std::strerror(errno));
+        // Nobody else locks the name while the claim is ours.
+        if (!lockByte(fd, NameByte)) {
+            kuvDebug("kuv_shmfifo_claim: %s: cannot name the owner: %s", path, std::strerror(errno));
+            ::close(fd);
+            return -2;
+        }
         return fd;
     }
 }
@@ -412,7 +471,7 @@ void kuv_shmfifo_unclaim(int key, int claim)
     // out and takes the new one. Only by the claiming process: a forked
     // child shares the descriptor but not the claim.
     kuv_shmfifo_owner self;
-    describeOwner(claim, &self);
+    kuvFifoDescribeOwner(claim, &self);
     char path[64];
     if (self.pid == long(::getpid()))
         ::unlink(kuv_shmfifo_lock_path(key, path, sizeof path));
@@ -426,10 +485,7 @@ bool kuv_shmfifo_owned(int key, kuv_shmfifo_owner *owner)
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
     if (fd == -1)
         return false;
-    struct flock fl = wholeFile(F_WRLCK);
-    const bool owned = ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
-    if (owned)
-        describeOwner(fd, owner);
+    const bool owned = namedOwner(fd, owner);
     ::close(fd);
     return owned;
 }

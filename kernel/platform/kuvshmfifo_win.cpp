@@ -72,8 +72,13 @@ void fail(const char *step, int key, WinFifo *f)
 KuvFifoLock kuvFifoLock(kuv_shmfifo *fifo) { return lock(fifo); }
 void kuvFifoUnlock(kuv_shmfifo *fifo) { unlock(fifo); }
 
-kuv_shmfifo *kuv_shmfifo_init(int key)
+kuv_shmfifo *kuv_shmfifo_init(int key) { return kuvFifoAttach(key, nullptr); }
+
+// With `kept`, a lock another process keeps is not said but reported there.
+kuv_shmfifo *kuvFifoAttach(int key, bool *kept)
 {
+    if (kept)
+        *kept = false;
     WinFifo *f = new WinFifo();
     f->base.key = key;
     // The lock first: the creator fills the header while holding it.
@@ -90,7 +95,10 @@ kuv_shmfifo *kuv_shmfifo_init(int key)
     const KuvFifoLock locked = lock(&f->base);
     if (locked != KuvFifoLocked) {
         if (locked == KuvFifoLockBusy) {
-            kuvFifoSayBusy("kuv_shmfifo_init", &f->base, "not opened");
+            if (kept)
+                *kept = true;
+            else
+                kuvFifoSayBusy("kuv_shmfifo_init", &f->base, "not opened");
             freeHandle(f);
         } else {
             fail("WaitForSingleObject", key, f);
@@ -148,37 +156,92 @@ const char *kuv_shmfifo_lock_path(int key, char *buffer, int size)
     return buffer;
 }
 
+void kuvFifoProgramName(long pid, char *name, int size)
+{
+    HANDLE p = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(pid));
+    if (!p)
+        return;
+    wchar_t image[MAX_PATH];
+    DWORD length = MAX_PATH;
+    if (QueryFullProcessImageNameW(p, 0, image, &length)) {
+        const CkuvString path = kuvWinString(image, int(length));
+        const int slash = path.lastIndexOf(CkuvChar('\\'));
+        const CkuvByteArray program = path.mid(slash + 1).toUtf8();
+        std::snprintf(name, std::size_t(size), "%s", program.constData());
+    }
+    CloseHandle(p);
+}
+
 namespace {
 
 // A lock path in UTF-8: up to three bytes for each UTF-16 unit of the folder.
 enum { LockPathBytes = 3 * MAX_PATH + 64 };
 
-// The byte range the owner locks: beyond the pid, so that others can read it.
-enum { LockOffset = 4096 };
+// Two bytes beyond the pid (a locked range cannot be read by others): the
+// claim, one owner at a time, and the name, which the owner locks once its
+// pid is written. A question probes the name with a shared lock and never
+// touches the claim, so it cannot make a claim fail, and an owner is never
+// seen before its pid can be read.
+enum { ClaimByte = 4096, NameByte = 4097 };
+// How long a claimer that meets another claim waits for it to be named, and
+// an owner for the questions under way to let it name itself.
+enum { NameWaitMs = 5000 };
 
-bool lockRange(HANDLE h)
+bool lockByte(HANDLE h, DWORD at, DWORD flags)
 {
-    OVERLAPPED at = {};
-    at.Offset = LockOffset;
-    return LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at) != 0;
+    OVERLAPPED where = {};
+    where.Offset = at;
+    return LockFileEx(h, flags | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &where) != 0;
 }
 
-void describeOwner(int fd, kuv_shmfifo_owner *owner)
+void unlockByte(HANDLE h, DWORD at)
 {
-    if (!kuvFifoReadOwnerPid(fd, owner))
-        return;
-    HANDLE p = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(owner->pid));
-    if (!p)
-        return;
-    wchar_t image[MAX_PATH];
-    DWORD size = MAX_PATH;
-    if (QueryFullProcessImageNameW(p, 0, image, &size)) {
-        const CkuvString path = kuvWinString(image, int(size));
-        const int slash = path.lastIndexOf(CkuvChar('\\'));
-        const CkuvByteArray name = path.mid(slash + 1).toUtf8();
-        std::snprintf(owner->name, sizeof owner->name, "%s", name.constData());
+    OVERLAPPED where = {};
+    where.Offset = at;
+    UnlockFileEx(h, 0, 1, 0, &where);
+}
+
+bool lockedByAnother(DWORD e) { return e == ERROR_LOCK_VIOLATION || e == ERROR_IO_PENDING; }
+
+// Whether an owner has named itself; the probe is a shared lock, let go at once.
+bool named(HANDLE h)
+{
+    if (lockByte(h, NameByte, 0)) {
+        unlockByte(h, NameByte);
+        return false;
     }
-    CloseHandle(p);
+    return lockedByAnother(GetLastError());
+}
+
+// Whether the lock file is still the one the path names: an owner that let
+// go deleted it, and a claim of a deleted file counts for nothing.
+bool stillNamedBy(HANDLE h, const char *path)
+{
+    HANDLE now = CreateFileW(kuvWinPath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (now == INVALID_HANDLE_VALUE)
+        return false;
+    BY_HANDLE_FILE_INFORMATION mine, theirs;
+    const bool same = GetFileInformationByHandle(h, &mine) && GetFileInformationByHandle(now, &theirs)
+        && mine.dwVolumeSerialNumber == theirs.dwVolumeSerialNumber && mine.nFileIndexHigh == theirs.nFileIndexHigh
+        && mine.nFileIndexLow == theirs.nFileIndexLow;
+    CloseHandle(now);
+    return same;
+}
+
+// The owner named in the lock file, in *owner: false while none is named.
+// A pid not yet readable (an owner letting go while the next writes its
+// own into the same file) is read again.
+bool namedOwner(int fd, kuv_shmfifo_owner *owner)
+{
+    HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    const ULONGLONG deadline = GetTickCount64() + NameWaitMs;
+    while (named(h)) {
+        if (kuvFifoDescribeOwner(fd, owner) || GetTickCount64() >= deadline)
+            return true;
+        Sleep(1);
+    }
+    return false;
 }
 
 } // namespace
@@ -187,30 +250,66 @@ int kuv_shmfifo_claim(int key, kuv_shmfifo_owner *owner)
 {
     char path[LockPathBytes];
     kuv_shmfifo_lock_path(key, path, sizeof path);
-    const int fd = kuvWinOpen(path, O_RDWR | O_CREAT, 0664);
-    if (fd == -1) {
-        kuvDebug("kuv_shmfifo_claim: %s: %s", path, std::strerror(errno));
-        return -2;
-    }
-    HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
-    if (!lockRange(h)) {
-        const DWORD e = GetLastError();
-        if (e == ERROR_LOCK_VIOLATION || e == ERROR_IO_PENDING) {
-            describeOwner(fd, owner);
-            _close(fd);
-            return -1;
+    const ULONGLONG deadline = GetTickCount64() + NameWaitMs;
+    for (;; Sleep(1)) {
+        // Not inherited: a program started meanwhile would keep a file its
+        // owner deleted from being made again.
+        const int fd = kuvWinOpen(path, O_RDWR | O_CREAT | _O_NOINHERIT, 0664);
+        if (fd == -1) {
+            // Deleted by an owner letting go, and not yet closed.
+            if (errno == EACCES && GetTickCount64() < deadline)
+                continue;
+            kuvDebug("kuv_shmfifo_claim: %s: %s", path, std::strerror(errno));
+            return -2;
         }
-        kuvDebug("kuv_shmfifo_claim: %s: %s", path, kuvWinErrorText(e).toUtf8().constData());
-        _close(fd);
-        return -2;
+        HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+        if (!lockByte(h, ClaimByte, LOCKFILE_EXCLUSIVE_LOCK)) {
+            const DWORD e = GetLastError();
+            if (!lockedByAnother(e)) {
+                kuvDebug("kuv_shmfifo_claim: %s: %s", path, kuvWinErrorText(e).toUtf8().constData());
+                _close(fd);
+                return -2;
+            }
+            // Another claim: its owner is named in a moment, or it lets go.
+            const bool known = namedOwner(fd, owner);
+            if (known || GetTickCount64() >= deadline) {
+                if (!known)
+                    kuvFifoDescribeOwner(fd, owner);
+                _close(fd);
+                return -1;
+            }
+            _close(fd);
+            continue;
+        }
+        if (!stillNamedBy(h, path)) {
+            unlockByte(h, ClaimByte);
+            _close(fd);
+            if (GetTickCount64() < deadline)
+                continue;
+            kuvDebug("kuv_shmfifo_claim: %s: replaced again and again while claimed", path);
+            return -2;
+        }
+        char pid[32];
+        const int n = std::snprintf(pid, sizeof pid, "%ld\n", long(GetCurrentProcessId()));
+        DWORD written = 0;
+        OVERLAPPED at = {};
+        if (_chsize_s(fd, 0) != 0 || !WriteFile(h, pid, DWORD(n), &written, &at) || written != DWORD(n))
+            kuvDebug("kuv_shmfifo_claim: %s: cannot write the pid", path);
+        // Questions hold the name shared for a moment each.
+        const ULONGLONG nameBy = GetTickCount64() + NameWaitMs;
+        while (!lockByte(h, NameByte, LOCKFILE_EXCLUSIVE_LOCK)) {
+            const DWORD e = GetLastError();
+            if (!lockedByAnother(e) || GetTickCount64() >= nameBy) {
+                kuvDebug("kuv_shmfifo_claim: %s: cannot name the owner: %s", path,
+                         kuvWinErrorText(e).toUtf8().constData());
+                unlockByte(h, ClaimByte);
+                _close(fd);
+                return -2;
+            }
+            Sleep(1);
+        }
+        return fd;
     }
-    char pid[32];
-    const int n = std::snprintf(pid, sizeof pid, "%ld\n", long(GetCurrentProcessId()));
-    DWORD written = 0;
-    OVERLAPPED at = {};
-    if (_chsize_s(fd, 0) != 0 || !WriteFile(h, pid, DWORD(n), &written, &at) || written != DWORD(n))
-        kuvDebug("kuv_shmfifo_claim: %s: cannot write the pid", path);
-    return fd;
 }
 
 void kuv_shmfifo_unclaim(int key, int claim)
@@ -228,18 +327,10 @@ bool kuv_shmfifo_owned(int key, kuv_shmfifo_owner *owner)
 {
     char path[LockPathBytes];
     kuv_shmfifo_lock_path(key, path, sizeof path);
-    const int fd = kuvWinOpen(path, O_RDWR, 0);
+    const int fd = kuvWinOpen(path, O_RDONLY | _O_NOINHERIT, 0);
     if (fd == -1)
         return false;
-    HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
-    const bool owned = !lockRange(h);
-    if (owned) {
-        describeOwner(fd, owner);
-    } else {
-        OVERLAPPED at = {};
-        at.Offset = LockOffset;
-        UnlockFileEx(h, 0, 1, 0, &at);
-    }
+    const bool owned = namedOwner(fd, owner);
     _close(fd);
     return owned;
 }

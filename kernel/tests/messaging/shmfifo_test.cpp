@@ -21,9 +21,11 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -122,14 +124,48 @@ int writeTwentyRecords(int key)
     return status;
 }
 
+// The claiming side of ClaimsAndQuestionsMeetCleanly, in a process of its
+// own: `rounds` claims, each let go at once. With a `rival` (the pid of the
+// other process, which claims too) a claim may be refused, naming the rival;
+// without one, nothing may refuse it. A claim made sees itself as the owner.
+// The exit status: how many went wrong (at most 100).
+int claimAndLetGo(int key, int rounds, long rival)
+{
+    const long self = long(::getpid());
+    int wrong = 0;
+    for (int i = 0; i < rounds; ++i) {
+        kuv_shmfifo_owner owner;
+        const int claim = kuv_shmfifo_claim(key, &owner);
+        if (claim >= 0) {
+            kuv_shmfifo_owner seen;
+            if (!kuv_shmfifo_owned(key, &seen) || seen.pid != self) {
+                if (!wrong++)
+                    std::printf("claim %d: made, but the owner seen is pid %ld\n", i, seen.pid);
+            }
+            kuv_shmfifo_unclaim(key, claim);
+        } else if (claim == -2 || rival == 0 || owner.pid != rival || owner.name[0] == '\0') {
+            if (!wrong++)
+                std::printf("claim %d: %d, owner pid %ld \"%s\" (rival %ld)\n", i, claim, owner.pid, owner.name, rival);
+        }
+    }
+    std::fflush(stdout);
+    return std::min(wrong, 100);
+}
+
 #if defined(_WIN32)
 // Windows has no fork: the writer is this program again, started with
-// KUV_SHMFIFO_WRITER=<key>; it writes before any test runs and ends.
+// KUV_SHMFIFO_WRITER=<key>; it writes before any test runs and ends. So is
+// the claimer, with KUV_SHMFIFO_CLAIMER="<key> <rounds> <rival>".
 struct FifoWriterChild {
     FifoWriterChild()
     {
         if (const char *key = std::getenv("KUV_SHMFIFO_WRITER"))
             ::_exit(writeTwentyRecords(std::atoi(key)));
+        const char *claimer = std::getenv("KUV_SHMFIFO_CLAIMER");
+        int key = 0, rounds = 0;
+        long rival = 0;
+        if (claimer && std::sscanf(claimer, "%d %d %ld", &key, &rounds, &rival) == 3)
+            ::_exit(claimAndLetGo(key, rounds, rival));
     }
 } fifoWriterChild;
 #endif
@@ -677,6 +713,78 @@ TEST_F(ShmFifo, OneOwnerAtATime)
     kuv_shmfifo_unclaim(key, again);
 }
 
+// Asking who owns the fifo never makes a claim fail, and an owner, seen by
+// an asker or by a refused claimer, is always named with its pid and name:
+// another process claims and lets go again and again while this one asks,
+// then while this one asks and claims too.
+TEST_F(ShmFifo, ClaimsAndQuestionsMeetCleanly)
+{
+    enum { Rounds = 300 };
+    for (bool rivalClaims : {false, true}) {
+        const long self = long(::getpid());
+#if defined(_WIN32)
+        ::setenv("KUV_SHMFIFO_CLAIMER",
+                 (std::to_string(key) + " " + std::to_string(Rounds) + " " + std::to_string(rivalClaims ? self : 0))
+                     .c_str(),
+                 1);
+        const Pid child = kuvtest::startProgram({_pgmptr});
+        ::unsetenv("KUV_SHMFIFO_CLAIMER");
+        ASSERT_NE(child, -1);
+        const long childPid = pidOf(child);
+#else
+        const pid_t child = ::fork();
+        ASSERT_NE(child, -1);
+        if (child == 0)
+            ::_exit(claimAndLetGo(key, Rounds, rivalClaims ? self : 0));
+        const long childPid = long(child);
+#endif
+        std::atomic<bool> done{false};
+        int wrong = 0, named = 0;
+        std::string first;
+        std::thread asker([&] {
+            auto check = [&](const char *what, const kuv_shmfifo_owner &owner) {
+                ++named;
+                if (owner.pid != childPid || owner.name[0] == '\0') {
+                    if (!wrong++)
+                        first = std::string(what) + ": pid " + std::to_string(owner.pid) + " \"" + owner.name + "\"";
+                }
+            };
+            while (!done) {
+                kuv_shmfifo_owner owner;
+                if (kuv_shmfifo_owned(key, &owner))
+                    check("asked", owner);
+                if (!rivalClaims)
+                    continue;
+                const int claim = kuv_shmfifo_claim(key, &owner);
+                if (claim >= 0)
+                    kuv_shmfifo_unclaim(key, claim);
+                else if (claim == -1)
+                    check("refused", owner);
+                else if (!wrong++)
+                    first = "a claim failed";
+            }
+        });
+        // The questions end before the other process is reaped: one that
+        // sees it as it ends still finds its name.
+#if defined(_WIN32)
+        WaitForSingleObject(reinterpret_cast<HANDLE>(child), INFINITE);
+#else
+        siginfo_t ended;
+        ::waitid(P_PID, id_t(child), &ended, WEXITED | WNOWAIT);
+#endif
+        done = true;
+        asker.join();
+#if defined(_WIN32)
+        const int status = kuvtest::waitProgram(child);
+#else
+        int waited = 0;
+        const int status = ::waitpid(child, &waited, 0) == child && WIFEXITED(waited) ? WEXITSTATUS(waited) : -1;
+#endif
+        EXPECT_EQ(status, 0) << "the claims of the other process that went wrong, rival " << rivalClaims;
+        EXPECT_EQ(wrong, 0) << first << " (of " << named << " owners named), rival " << rivalClaims;
+    }
+}
+
 // The key semaphores (keys key and key + 1) are made and removed with the
 // fifo and nothing else: records and LEDs leave them as they were made, so
 // no count grows until the system refuses it.
@@ -849,32 +957,101 @@ TEST_F(FifoTool, LedsAndErrors)
     kuv_shmfifo_unclaim(key, claim);
 }
 
-// A put given up because another process kept the fifo's lock says so: the
-// reader is not to blame. The lock is taken once the tool has attached,
-// before or after its first put; the second record of a tap never fits.
+// A put, a read or an open given up because another process kept the
+// fifo's lock says so: neither the reader nor the writer is to blame. For a
+// put or a read the lock is taken once the tool has attached (before or
+// after its first try; the second record of a tap never fits), for an open
+// before the tool starts.
 TEST_F(FifoTool, SaysWhenAnotherProcessKeptTheLock)
+{
+    struct Case {
+        std::vector<std::string> args;
+        bool panel;      // this process owns and reads the fifo
+        bool keptAtOpen; // the lock is kept from before the tool starts
+        const char *gaveUp, *notToBlame;
+    };
+    const Case cases[] = {
+        {{"-t", "2000", "tap", "1", "2"}, true, false, "; nothing put in ", "no reader"},
+        {{"-t", "2000", "read"}, false, false, "; no record taken in ", "no record within"},
+        {{"-t", "600", "pointer", "1", "2", "1"}, true, true, "; not opened in ", "kuv_shmfifo_init"},
+    };
+    for (const Case &c : cases) {
+        const int claim = c.panel ? kuv_shmfifo_claim(key, nullptr) : -1;
+        ASSERT_TRUE(!c.panel || claim >= 0);
+        kuv_shmfifo *input = kuv_shmfifo_init(key);
+        ASSERT_NE(input, nullptr);
+        const kuv_shmfifo_header *h = attachRaw();
+        std::unique_ptr<kuvtest::FifoLockHolder> holder;
+        if (c.keptAtOpen)
+            holder.reset(new kuvtest::FifoLockHolder(key));
+        int fds[2];
+        ASSERT_EQ(makePipe(fds), 0);
+        const Pid tool = kuvtest::startProgram(withKey(c.args), fds[1], fds[1]);
+        ::close(fds[1]);
+        std::string out;
+        std::thread reader([&] { out = readAll(fds[0]); });
+        if (!holder) {
+            EXPECT_TRUE(kuvtest::waitFor([&] { return kuvFifoReadOnce(h->attach_count) == 1; }));
+            holder.reset(new kuvtest::FifoLockHolder(key));
+        }
+        EXPECT_TRUE(holder->held());
+        const int status = wait(tool); // every wait of the tool's is limited
+        holder.reset();
+        reader.join();
+        EXPECT_EQ(status, 1) << out;
+        const std::string kept = "kuvfifotool: the lock of the fifo " + std::to_string(key) + " was kept by another process";
+        EXPECT_NE(out.find(kept), std::string::npos) << out;
+        EXPECT_NE(out.find(c.gaveUp), std::string::npos) << out;
+        EXPECT_EQ(out.find(c.notToBlame), std::string::npos) << out;
+        kuv_shmfifo_destroy(input);
+        kuv_shmfifo_unclaim(key, claim);
+        detachRaw();
+        kuvtest::removeFifo(key); // what the tool's destroy, refused the lock, left
+    }
+}
+
+// The time given with -t bounds the open as it bounds a put: a peer that
+// keeps the fifo's lock longer than one wait for it (250 to 400 ms at a
+// time, letting go for 20 to 50 ms) holds each run of the tool up, but none
+// gives up, and each record arrives.
+TEST_F(FifoTool, TheTimeGivenCoversTheOpen)
 {
     const int claim = kuv_shmfifo_claim(key, nullptr);
     ASSERT_GE(claim, 0);
     kuv_shmfifo *panel = kuv_shmfifo_init(key);
     ASSERT_NE(panel, nullptr);
-    const kuv_shmfifo_header *h = attachRaw();
-    int fds[2];
-    ASSERT_EQ(makePipe(fds), 0);
-    const Pid tool = kuvtest::startProgram(withKey({"-t", "2000", "tap", "1", "2"}), fds[1], fds[1]);
-    ::close(fds[1]);
-    std::string out;
-    std::thread reader([&] { out = readAll(fds[0]); });
-    EXPECT_TRUE(kuvtest::waitFor([&] { return kuvFifoReadOnce(h->attach_count) == 1; }));
-    kuvtest::FifoLockHolder holder(key);
-    EXPECT_TRUE(holder.held());
-    const int status = wait(tool); // every wait of the tool's is limited
-    holder.release();
-    reader.join();
-    EXPECT_EQ(status, 1) << out;
-    const std::string kept = "kuvfifotool: the lock of the fifo " + std::to_string(key) + " was kept by another process";
-    EXPECT_NE(out.find(kept), std::string::npos) << out;
-    EXPECT_EQ(out.find("no reader"), std::string::npos) << out;
+    std::atomic<bool> stop{false};
+    std::thread peer([&] {
+        auto pause = [&](int ms) {
+            for (int i = 0; i < ms && !stop; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
+        for (int round = 0; !stop; ++round) {
+            {
+                kuvtest::FifoLockHolder hold(key);
+                if (!hold.held())
+                    return;
+                pause(250 + round * 67 % 151);
+            }
+            pause(20 + round * 13 % 31);
+        }
+    });
+    std::array<unsigned char, KUV_SHMFIFO_DATA_SIZE> b;
+    int gaveUp = 0;
+    for (int i = 0; i < 10; ++i) {
+        std::string out;
+        const int status = run({"-t", "5000", "pointer", std::to_string(i), "1", "1"}, &out, true);
+        if (status != 0) {
+            if (!gaveUp++)
+                ADD_FAILURE() << "run " << i << " ended with " << status << ": " << out;
+            continue;
+        }
+        EXPECT_EQ(take(panel, b), 9) << i;
+        EXPECT_EQ(le32(&b[0]), i);
+    }
+    EXPECT_EQ(gaveUp, 0) << "of 10 runs";
+    stop = true;
+    peer.join();
     kuv_shmfifo_destroy(panel);
     kuv_shmfifo_unclaim(key, claim);
 }

@@ -25,8 +25,12 @@ const char usage[] =
     "  read                                            take one record and print it\n"
     "  led get [BIT]                                   print the LED mask, or one bit as 0 or 1\n"
     "  led set BIT on|off                              set or clear one LED bit\n"
-    "The key defaults to $KUV_FIFO_KEY or else 123456, the time-out for a full or empty fifo to 1000 ms.\n"
-    "Records and LED changes need a panel that owns the fifo; read takes the panel's place.\n";
+    "The key defaults to $KUV_FIFO_KEY or else 123456.\n"
+    "The time-out (default 1000 ms) bounds each wait: the open, while another process keeps the fifo's lock,\n"
+    "and each put or read, for a full or empty fifo or a kept lock.\n"
+    "Records and LED changes need a panel that owns the fifo; read takes the panel's place.\n"
+    "Each run attaches to the fifo anew, and an attach empties the fifo of a record still waiting there:\n"
+    "of two tools run at once, one can drop the other's record before the panel has read it.\n";
 
 void putLE32(unsigned char *p, long long v)
 {
@@ -79,38 +83,77 @@ void sleepMs(int ms)
     nanosleep(&ts, nullptr);
 }
 
-// The reader polls every 10 ms and the fifo holds one block: retry the put
-// until the slot is free. Given up, it says why: the lock kept by another
-// process (each try waits for it a limited time), the fifo full, or both by
-// turns (a reader held up by the lock leaves the slot full).
-bool putRecord(kuv_shmfifo *fifo, int key, int type, const unsigned char *block, int timeoutMs)
+// What one try at the fifo came to: done, the fifo full (a put) or empty
+// (a read), its lock kept by another process past the limit, or failed.
+enum Try { Done, NotNow, Kept, Failed };
+
+// Tries `once` every 2 ms until it is done or fails, for timeoutMs at most
+// (the reader polls every 10 ms and the fifo holds one block; each try
+// waits for the lock a limited time). Given up, it says why: the lock kept
+// by another process, the fifo full or empty (`notNow`; `otherwise` when
+// both by turns), or a lock not to be had (`outcome`; nothing when the try
+// said it already).
+template <class F>
+bool retry(F once, int key, int timeoutMs, const std::string &notNow, const char *otherwise, const char *outcome)
 {
     const long long start = nowMs();
-    bool full = false, kept = false;
+    bool waitedNotNow = false, kept = false;
     for (;;) {
-        const KuvFifoPut put = kuvFifoPutBlock(fifo, type, block);
-        if (put == KuvFifoPutDone)
+        const Try t = once();
+        if (t == Done)
             return true;
-        if (put == KuvFifoPutFailed) {
-            std::fprintf(stderr, "kuvfifotool: the lock of the fifo %d cannot be taken; nothing put\n", key);
+        if (t == Failed) {
+            if (outcome)
+                std::fprintf(stderr, "kuvfifotool: the lock of the fifo %d cannot be taken; %s\n", key, outcome);
             return false;
         }
-        if (put == KuvFifoPutBusy)
-            kept = true;
-        else
-            full = true;
+        (t == Kept ? kept : waitedNotNow) = true;
         const long long waited = nowMs() - start;
         if (waited >= timeoutMs) {
             if (!kept)
-                std::fprintf(stderr, "kuvfifotool: fifo still full after %d ms (no reader?)\n", timeoutMs);
+                std::fprintf(stderr, "kuvfifotool: %s\n", notNow.c_str());
             else
-                std::fprintf(stderr, "kuvfifotool: the lock of the fifo %d was kept by another process%s; "
-                                     "nothing put in %lld ms\n",
-                             key, full ? " at times, the fifo full otherwise" : "", waited);
+                std::fprintf(stderr, "kuvfifotool: the lock of the fifo %d was kept by another process%s; %s in %lld ms\n",
+                             key, waitedNotNow ? otherwise : "", outcome ? outcome : "not opened", waited);
             return false;
         }
         sleepMs(2);
     }
+}
+
+kuv_shmfifo *openFifo(int key, int timeoutMs)
+{
+    kuv_shmfifo *fifo = nullptr;
+    retry(
+        [&] {
+            bool kept = false;
+            fifo = kuvFifoAttach(key, &kept);
+            return fifo ? Done : kept ? Kept : Failed;
+        },
+        key, timeoutMs, std::string(), "", nullptr);
+    return fifo;
+}
+
+bool putRecord(kuv_shmfifo *fifo, int key, int type, const unsigned char *block, int timeoutMs)
+{
+    return retry(
+        [&] {
+            const KuvFifoPut put = kuvFifoPutBlock(fifo, type, block);
+            return put == KuvFifoPutDone ? Done : put == KuvFifoPutFull ? NotNow : put == KuvFifoPutBusy ? Kept : Failed;
+        },
+        key, timeoutMs, "fifo still full after " + std::to_string(timeoutMs) + " ms (no reader?)",
+        " at times, the fifo full otherwise", "nothing put");
+}
+
+bool takeRecord(kuv_shmfifo *fifo, int key, int *type, unsigned char *block, int timeoutMs)
+{
+    return retry(
+        [&] {
+            const KuvFifoGet got = kuvFifoGetBlock(fifo, type, block, nullptr);
+            return got == KuvFifoGetDone ? Done : got == KuvFifoGetEmpty ? NotNow : got == KuvFifoGetBusy ? Kept : Failed;
+        },
+        key, timeoutMs, "no record within " + std::to_string(timeoutMs) + " ms", " at times, the fifo empty otherwise",
+        "no record taken");
 }
 
 void printRecord(int type, const unsigned char *b)
@@ -176,7 +219,7 @@ int run(const Options &opt, int argc, char **argv)
         return 1;
     }
 
-    kuv_shmfifo *fifo = kuv_shmfifo_init(opt.key);
+    kuv_shmfifo *fifo = openFifo(opt.key, opt.timeoutMs);
     if (!fifo) {
         kuv_shmfifo_unclaim(opt.key, claim);
         return 1;
@@ -205,15 +248,7 @@ int run(const Options &opt, int argc, char **argv)
         break;
     case Read: {
         int type = 0;
-        const long long deadline = nowMs() + opt.timeoutMs;
-        while (!kuv_shmfifo_get(fifo, &type, block)) {
-            if (nowMs() >= deadline) {
-                std::fprintf(stderr, "kuvfifotool: no record within %d ms\n", opt.timeoutMs);
-                ok = false;
-                break;
-            }
-            sleepMs(2);
-        }
+        ok = takeRecord(fifo, opt.key, &type, block, opt.timeoutMs);
         if (ok)
             printRecord(type, block);
         break;

@@ -368,7 +368,10 @@ TEST_F(Input, AWriterKeepingTheLockDoesNotHoldTheStop)
 // A record the receiver takes is handed on whole, whatever a peer does with
 // the fifo's lock: a peer that keeps the lock longer than any call waits
 // for it, and takes it again at once each time it lets go, costs records
-// time but loses none. Each record sent reaches the server, in order.
+// time but loses none. Each record sent reaches the GUI thread, in order.
+// Presses and releases take turns: records of one button state that pile
+// up in the client queue (a GUI thread held up by the load) keep only the
+// first and the newest of them; a change of state is never folded away.
 TEST_F(Input, APeerKeepingTheLockLosesNoRecord)
 {
     const int key = kuvtest::testFifoKey();
@@ -392,7 +395,7 @@ TEST_F(Input, APeerKeepingTheLockLosesNoRecord)
     std::thread sender([&] {
         for (int i = 0; i < Records && !stop; ++i) {
             unsigned char block[KUV_SHMFIFO_DATA_SIZE] = {};
-            const int xy[4] = {i, 70, 0, 1};
+            const int xy[4] = {i, 70, 0, (i + 1) % 2};
             std::memcpy(block, xy, sizeof xy);
             while (!stop && !kuv_shmfifo_put(writer, CkuvMCReceiver::PointerRecord, block))
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -406,8 +409,10 @@ TEST_F(Input, APeerKeepingTheLockLosesNoRecord)
     peer.join();
     kuv_shmfifo_destroy(writer);
     EXPECT_TRUE(all) << sent << " records sent, " << seen.size() << " arrived";
-    for (std::size_t i = 0; i < seen.size(); ++i)
+    for (std::size_t i = 0; i < seen.size(); ++i) {
         EXPECT_EQ(seen[i].a, int(i)) << "record " << i << " of " << sent;
+        EXPECT_EQ(seen[i].c, int(i + 1) % 2) << "record " << i << " of " << sent;
+    }
 }
 
 namespace {

@@ -140,7 +140,11 @@ public:
     {
         detach();
         CkuvString enginePath = path;
-        if (enginePath.size() > 1 && (enginePath.endsWith(CkuvChar('/')) || enginePath.endsWith(CkuvChar('\\'))))
+        // A drive's root keeps its separator: "C:" is the drive's working folder.
+        const bool driveRoot =
+            enginePath.size() == 3 && enginePath.at(1) == CkuvChar(':') && startsAbsolute(enginePath);
+        if (enginePath.size() > 1 && !driveRoot &&
+            (enginePath.endsWith(CkuvChar('/')) || enginePath.endsWith(CkuvChar('\\'))))
             enginePath.chop(1);
         if (!data->engine || !data->engine->isRelativePath())
             initFileEngine(enginePath);

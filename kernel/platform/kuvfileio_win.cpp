@@ -11,6 +11,58 @@
 
 namespace Zarvik {
 
+namespace {
+
+bool isSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+// Whether the path's first end characters are a share's root,
+// "\\server\share", also behind the long-path prefix ("\\?\UNC\server\share").
+bool isShareRoot(const std::wstring &path, std::size_t end)
+{
+    if (end < 2 || !isSeparator(path[0]) || !isSeparator(path[1]))
+        return false;
+    std::size_t at = 2;
+    if (end > 8 && (path[2] == L'?' || path[2] == L'.') && isSeparator(path[3]) &&
+        _wcsnicmp(&path[4], L"UNC", 3) == 0 && isSeparator(path[7]))
+        at = 8;
+    const std::size_t server = at;
+    while (at < end && !isSeparator(path[at]))
+        ++at;
+    if (at == server || at + 1 >= end)
+        return false;
+    for (++at; at < end; ++at) {
+        if (isSeparator(path[at]))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool kuvWinLookUpPath(const char *utf8, std::wstring *wide)
+{
+    *wide = kuvWinPath(utf8);
+    std::size_t end = wide->size();
+    while (end > 0 && isSeparator((*wide)[end - 1]))
+        --end;
+    // A root keeps one: "C:" alone is the drive's working folder.
+    if (end < wide->size() && (end == 0 || (*wide)[end - 1] == L':' || isShareRoot(*wide, end)))
+        ++end;
+    if (end == wide->size())
+        return true;
+    wide->resize(end);
+    const DWORD attributes = GetFileAttributesW(wide->c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        errno = kuvWinErrno(GetLastError());
+        return false;
+    }
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        errno = ENOTDIR;
+        return false;
+    }
+    return true;
+}
+
 CkuvByteArray kuv_encode_file_name(const CkuvString &name) { return name.toUtf8(); }
 CkuvString kuv_decode_file_name(const CkuvByteArray &bytes) { return CkuvString::fromUtf8(bytes.constData(), bytes.size()); }
 
@@ -33,9 +85,17 @@ void kuv_give_new_file_mode(const char *) {}
 // times; i386 has it through the definitions of the build).
 static_assert(sizeof(((struct stat *)nullptr)->st_mtime) == 8 && sizeof(((struct stat *)nullptr)->st_size) == 8,
               "struct stat must be the runtime's _stat64");
-int kuv_stat(const char *path, struct stat *st) { return _wstat64(kuvWinPath(path).c_str(), st); }
+int kuv_stat(const char *path, struct stat *st)
+{
+    std::wstring wide;
+    return kuvWinLookUpPath(path, &wide) ? _wstat64(wide.c_str(), st) : -1;
+}
 
-int kuv_access(const char *path, int mode) { return _waccess(kuvWinPath(path).c_str(), mode); }
+int kuv_access(const char *path, int mode)
+{
+    std::wstring wide;
+    return kuvWinLookUpPath(path, &wide) ? _waccess(wide.c_str(), mode) : -1;
+}
 
 kint64 kuv_mtime_ns(const struct stat &st) { return kint64(st.st_mtime) * 1000000000; }
 
@@ -176,13 +236,16 @@ bool isDeviceName(const std::wstring &path)
         if (!drive && !share)
             return true;
     }
-    // The last part, without a drive ("C:nul"), a stream or device colon
-    // ("COM1:") and the extension.
-    std::size_t start = path.find_last_of(L"\\/");
+    // The last part, without the separators after it ("nul\"), a drive
+    // ("C:nul"), a stream or device colon ("COM1:") and the extension.
+    std::size_t end = path.size();
+    while (end > 0 && separator(end - 1))
+        --end;
+    std::size_t start = end == 0 ? std::wstring::npos : path.find_last_of(L"\\/", end - 1);
     start = start == std::wstring::npos ? 0 : start + 1;
-    if (start == 0 && path.size() >= 2 && path[1] == L':')
+    if (start == 0 && end >= 2 && path[1] == L':')
         start = 2;
-    std::wstring name = path.substr(start);
+    std::wstring name = path.substr(start, end - start);
     name = name.substr(0, name.find_first_of(L".:"));
     while (!name.empty() && name.back() == L' ')
         name.pop_back();
@@ -208,9 +271,11 @@ bool isDeviceName(const std::wstring &path)
 // before anything opens them.
 int kuv_is_regular_file(const char *path)
 {
-    const std::wstring wide = kuvWinPath(path);
-    if (isDeviceName(wide))
+    if (isDeviceName(kuvWinPath(path)))
         return 0;
+    std::wstring wide;
+    if (!kuvWinLookUpPath(path, &wide))
+        return -1;
     HANDLE h = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
@@ -242,8 +307,9 @@ std::string kuv_file_identity(int fd)
 // (a file put in by a rename brings its own) in 100 ns.
 std::string kuv_path_identity(const char *path)
 {
+    std::wstring wide;
     WIN32_FILE_ATTRIBUTE_DATA info;
-    if (!GetFileAttributesExW(kuvWinPath(path).c_str(), GetFileExInfoStandard, &info))
+    if (!kuvWinLookUpPath(path, &wide) || !GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &info))
         return std::string();
     auto both = [](DWORD high, DWORD low) { return std::to_string((std::uint64_t(high) << 32) | low); };
     return both(info.nFileSizeHigh, info.nFileSizeLow) + ' ' +

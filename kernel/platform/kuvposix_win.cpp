@@ -1,5 +1,7 @@
 #include "kernel/platform/kuvwin_p.h"
 
+#include "kernel/platform/kuvfileio.h"
+
 #include "kernel/platform/kuvposix_win_p.h"
 
 #include <cstddef>
@@ -38,11 +40,14 @@ long sysconf(int name)
 
 int mkdir(const char *path, int) { return _wmkdir(Zarvik::kuvWinPath(path).c_str()); }
 
-int lstat(const char *path, struct stat *st) { return _wstat64(Zarvik::kuvWinPath(path).c_str(), st); }
+int lstat(const char *path, struct stat *st) { return Zarvik::kuv_stat(path, st); }
 
+// Separators after a folder's name do not come back ("C:/Temp/" is "C:/Temp").
 char *realpath(const char *path, char *resolved)
 {
-    const std::wstring w = Zarvik::kuvWinPath(path);
+    std::wstring w;
+    if (!Zarvik::kuvWinLookUpPath(path, &w))
+        return nullptr;
     if (GetFileAttributesW(w.c_str()) == INVALID_FILE_ATTRIBUTES) {
         errno = ENOENT;
         return nullptr;

@@ -3,6 +3,7 @@
 #include "kernel/file/kuvdir.h"
 #include "kernel/file/kuvfile.h"
 #include "kernel/file/kuvfileinfo.h"
+#include "kernel/platform/kuvfileio.h"
 #include "kuvtempdir.h"
 #include "kuvtestsupport.h"
 
@@ -166,6 +167,72 @@ TEST_F(DirTest, FileInfoAnswersFromTheFileSystem)
     EXPECT_FALSE(missing.exists());
     missing.refresh();
     EXPECT_TRUE(missing.exists());
+}
+
+// Separators after a folder's name still name the folder (the temporary
+// folder is given with one), a root keeps the one it needs, and a file named
+// with one is nothing: Linux answers ENOTDIR, and Windows must too.
+TEST_F(DirTest, TrailingSeparatorsNameTheFolderOrNothing)
+{
+    const std::string folder = tmp.folder("sub");
+    ASSERT_FALSE(folder.empty());
+    const std::string file = tmp.file("plain.txt");
+    writeFile(file, "12345");
+    const std::string temp = str(CkuvDir::tempPath());
+    ASSERT_FALSE(temp.empty());
+    std::string tempBare = temp;
+    while (tempBare.size() > 1 && tempBare.back() == '/')
+        tempBare.pop_back();
+
+    enum What { Nothing, Folder, File };
+    struct Case {
+        std::string path;
+        What what;
+        std::string same; // the path without the separators after it
+        int error;        // errno of stat where nothing is named
+    };
+    std::vector<Case> cases = {
+        {temp, Folder, tempBare, 0},
+        {tempBare, Folder, tempBare, 0},
+        {folder + "/", Folder, folder, 0},
+        {folder + "//", Folder, folder, 0},
+        {"/", Folder, "/", 0},
+        {file, File, file, 0},
+        {file + "/", Nothing, "", ENOTDIR},
+        {file + "//", Nothing, "", ENOTDIR},
+        {tmp.file("none") + "/", Nothing, "", ENOENT},
+    };
+#if defined(_WIN32)
+    cases.push_back({folder + "\\", Folder, folder, 0});
+    cases.push_back({folder + "\\/\\", Folder, folder, 0});
+    cases.push_back({file + "\\", Nothing, "", ENOTDIR});
+    if (temp.size() > 2 && temp[1] == ':') {
+        // The drive's root needs its separator ("C:" is the drive's working
+        // folder).
+        const std::string drive = temp.substr(0, 2);
+        cases.push_back({drive + "/", Folder, drive + "/", 0});
+        cases.push_back({drive + "\\", Folder, drive + "/", 0});
+        cases.push_back({drive + "\\\\", Folder, drive + "/", 0});
+    }
+#endif
+    for (const Case &c : cases) {
+        const CkuvFileInfo fi(S(c.path));
+        EXPECT_EQ(fi.exists(), c.what != Nothing) << c.path;
+        EXPECT_EQ(fi.isDir(), c.what == Folder) << c.path;
+        EXPECT_EQ(fi.isFile(), c.what == File) << c.path;
+        EXPECT_EQ(CkuvDir(S(c.path)).exists(), c.what == Folder) << c.path;
+        EXPECT_EQ(kuv_access(c.path.c_str(), F_OK) == 0, c.what != Nothing) << c.path;
+        EXPECT_EQ(kuv_is_regular_file(c.path.c_str()), c.what == File ? 1 : c.what == Folder ? 0 : -1) << c.path;
+        struct stat st;
+        errno = 0;
+        EXPECT_EQ(kuv_stat(c.path.c_str(), &st) == 0, c.what != Nothing) << c.path;
+        if (c.what == Nothing) {
+            EXPECT_EQ(errno, c.error) << c.path;
+            EXPECT_TRUE(fi.canonicalFilePath().isEmpty()) << c.path;
+        } else {
+            EXPECT_EQ(str(fi.canonicalFilePath()), str(CkuvFileInfo(S(c.same)).canonicalFilePath())) << c.path;
+        }
+    }
 }
 
 TEST_F(DirTest, FileInfoTellsModesAndOwner)

@@ -4,10 +4,15 @@
 #include "network/kuvtcp.h"
 #include "network/kuvtcpserver.h"
 #include "kernel/tests/kuvlooptest.h"
+#include "kernel/tests/kuvsteppedclock.h"
+#include "kuvtestsockets.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace Zarvik;
@@ -305,4 +310,114 @@ TEST_F(TcpTest, HandlersAreConnectedUnderTheirSlotNames)
     spin(20);
     EXPECT_EQ(readyReads, 0);
     EXPECT_EQ(peer->bytesAvailable(), 0);
+}
+
+namespace {
+// What the peer of a waiting socket does: sends a byte, hangs up, or reads
+// the bytes the system took from the socket.
+enum class PeerAct { Send, HangUp, Read };
+
+// A socket of the system's, closed at the end of its scope.
+struct OwnedSocket {
+    const int fd;
+    ~OwnedSocket()
+    {
+        if (fd != -1)
+            kuvtest::closeSocket(fd);
+    }
+};
+
+// Each limited wait of a connected socket ends at what it waits for when
+// that comes within its limit, and at its limit when nothing comes.
+void socketWaitsKeepTheirLimits()
+{
+    // Far longer than the peer takes to act, far shorter than the watchdog.
+    const int longLimit = kuvtest::Watchdog::seconds() * 1000 / 2;
+    struct Case {
+        const char *name;
+        bool (CkuvAbstractSocket::*wait)(int);
+        int limit;
+        PeerAct act;
+        bool actsWithinTheLimit; // else only when the watchdog fires
+        bool fill;               // the system takes no more bytes to send before the wait
+    };
+    const Case cases[] = {
+        {"a byte comes", &CkuvAbstractSocket::waitForReadyRead, longLimit, PeerAct::Send, true, false},
+        {"no byte comes", &CkuvAbstractSocket::waitForReadyRead, 150, PeerAct::Send, false, false},
+        {"the peer reads", &CkuvAbstractSocket::waitForBytesWritten, longLimit, PeerAct::Read, true, true},
+        {"the peer reads nothing", &CkuvAbstractSocket::waitForBytesWritten, 150, PeerAct::Read, false, true},
+        {"the peer hangs up", &CkuvAbstractSocket::waitForDisconnected, longLimit, PeerAct::HangUp, true, false},
+        {"the peer stays", &CkuvAbstractSocket::waitForDisconnected, 150, PeerAct::HangUp, false, false},
+    };
+    const CkuvAddress lo(CkuvAddress::LoopbackIPv4);
+    {
+        SCOPED_TRACE("a connection is made");
+        CkuvTcpServer server;
+        ASSERT_TRUE(server.listen(lo, 0));
+        CkuvTcp client;
+        client.connectToHost(lo, server.serverPort());
+        EXPECT_TRUE(client.waitForConnected(longLimit)) << "cut short";
+    }
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        unsigned short port = 0;
+        const OwnedSocket listener{kuvtest::listenOn("127.0.0.1", &port)};
+        ASSERT_NE(listener.fd, -1);
+        CkuvTcp client;
+        client.connectToHost(lo, port);
+        ASSERT_TRUE(kuvtest::spinUntil([&] { return client.state() == S::Connected; }));
+        const OwnedSocket owned{kuvtest::acceptSocket(listener.fd)};
+        const int peer = owned.fd;
+        ASSERT_NE(peer, -1);
+        long long taken = 0;
+        if (c.fill) {
+            kuvtest::smallSendBuffer(client.socketDescriptor());
+            const std::string block(4 << 20, 'x');
+            client.write(block.data(), static_cast<long long>(block.size()));
+            // Until the system takes no more, not even a moment later.
+            do {
+                for (long long before = -1; before != client.bytesToWrite();) {
+                    before = client.bytesToWrite();
+                    client.flush();
+                }
+            } while (kuvtest::waitWritable(client.socketDescriptor(), 100) > 0);
+            taken = static_cast<long long>(block.size()) - client.bytesToWrite();
+            ASSERT_GT(client.bytesToWrite(), 0);
+        }
+        const auto act = [&] {
+            switch (c.act) {
+            case PeerAct::Send: kuvtest::sendAll(peer, "x"); break;
+            case PeerAct::HangUp: kuvtest::shutdownSocket(peer); break;
+            case PeerAct::Read: kuvtest::receiveBytes(peer, taken); break;
+            }
+        };
+        kuvtest::Watchdog dog([&] {
+            if (!c.actsWithinTheLimit)
+                act();
+        });
+        std::thread within;
+        if (c.actsWithinTheLimit)
+            within = std::thread([&] {
+                // While the socket waits (a wait cut short has ended by then).
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                act();
+            });
+        const bool result = (client.*c.wait)(c.limit);
+        EXPECT_FALSE(dog.stop()) << kuvtest::stretched;
+        if (within.joinable())
+            within.join();
+        EXPECT_EQ(result, c.actsWithinTheLimit) << (c.actsWithinTheLimit ? "cut short" : "");
+        if (!c.actsWithinTheLimit) {
+            EXPECT_EQ(client.error(), S::OperationTimedOut);
+        }
+    }
+}
+} // namespace
+
+// The waits measure their limits on the monotonic clock: a setting of the
+// system clock (the host link sets the panel's) cuts short or stretches none
+// of them, not even one under way.
+TEST_F(TcpTest, WaitsKeepTheirLimitsWhileTheClockIsSet)
+{
+    kuvtest::underSteppedClock(socketWaitsKeepTheirLimits);
 }

@@ -348,6 +348,14 @@ bool CkuvAbstractSocketPrivate::waitFailed()
     return false;
 }
 
+bool CkuvAbstractSocketPrivate::limitReached()
+{
+    // A wait with a limit ends at it, whatever the socket keeps reporting.
+    setErrorAndText(CkuvSocketEnums::OperationTimedOut, "Socket operation timed out");
+    emitError();
+    return false;
+}
+
 CkuvAbstractSocket::CkuvAbstractSocket(SocketType type, CkuvObject *parent)
     : CkuvAbstractSocket(new CkuvAbstractSocketPrivate, type, parent)
 {
@@ -672,13 +680,9 @@ bool CkuvAbstractSocket::waitForReadyRead(int msecs)
             return true;
         if (writable)
             d->canWriteNotification(socketDescriptor());
-        // A wait with a limit ends at it, whatever the socket keeps reporting.
         if (msecs != -1 && timeLeft(msecs, stopWatch) == 0 &&
-            (d->socketState == Connected || d->socketState == Bound)) {
-            d->setErrorAndText(OperationTimedOut, "Socket operation timed out");
-            d->emitError();
-            return false;
-        }
+            (d->socketState == Connected || d->socketState == Bound))
+            return d->limitReached();
     } while (d->socketState == Connected || (!d->isBuffered && d->socketState == Bound));
     return false;
 }
@@ -701,6 +705,8 @@ bool CkuvAbstractSocket::waitForBytesWritten(int msecs)
             d->canWriteNotification(socketDescriptor());
             return true;
         }
+        if (msecs != -1 && timeLeft(msecs, stopWatch) == 0 && d->socketState == Connected)
+            return d->limitReached();
     }
     return false;
 }
@@ -718,10 +724,9 @@ bool CkuvAbstractSocket::waitForDisconnected(int msecs)
         d->socketLayer.waitForReadOrWrite(&readable, &writable, checkRead, !d->writeBuffer.empty(),
                                           msecs == -1 ? kWaitSlice
                                                       : std::min(kWaitSlice, timeLeft(msecs, stopWatch)));
-        if (msecs != -1 && timeLeft(msecs, stopWatch) == 0 && d->socketState != Unconnected) {
-            if (!readable && !writable)
-                return d->waitFailed();
-        }
+        const bool atLimit = msecs != -1 && timeLeft(msecs, stopWatch) == 0;
+        if (atLimit && d->socketState != Unconnected && !readable && !writable)
+            return d->waitFailed();
         if (readable && d->canReadNotification(socketDescriptor()) && d->socketState == Unconnected)
             return true;
         if (writable)
@@ -730,6 +735,8 @@ bool CkuvAbstractSocket::waitForDisconnected(int msecs)
             return true;
         if (!d->socketLayer.isValid())
             return d->waitFailed();
+        if (atLimit)
+            return d->limitReached();
     }
 }
 

@@ -319,13 +319,50 @@ enum class PeerAct { Send, HangUp, Read };
 
 // A socket of the system's, closed at the end of its scope.
 struct OwnedSocket {
-    const int fd;
+    int fd;
     ~OwnedSocket()
     {
         if (fd != -1)
             kuvtest::closeSocket(fd);
     }
 };
+
+// A socket connected on loopback to a peer of the system's.
+struct LoopbackConnection {
+    unsigned short port = 0;
+    OwnedSocket listener{kuvtest::listenOn("127.0.0.1", &port)};
+    CkuvTcp client;
+    OwnedSocket peer{-1};
+    // Connects the client, its read buffer bound first (0: no bound), through
+    // its loop; whether it is connected.
+    bool connect(long long readBufferSize = 0)
+    {
+        if (listener.fd == -1)
+            return false;
+        client.setReadBufferSize(readBufferSize);
+        client.connectToHost(CkuvAddress(CkuvAddress::LoopbackIPv4), port);
+        if (!kuvtest::spinUntil([&] { return client.state() == S::Connected; }))
+            return false;
+        peer.fd = kuvtest::acceptSocket(listener.fd);
+        return peer.fd != -1;
+    }
+};
+
+// Writes to the socket until the system takes no more bytes to send from it,
+// not even a moment later; the bytes the system took.
+long long fillUntilTheSystemTakesNoMore(CkuvTcp &client)
+{
+    kuvtest::smallSendBuffer(client.socketDescriptor());
+    const std::string block(4 << 20, 'x');
+    client.write(block.data(), static_cast<long long>(block.size()));
+    do {
+        for (long long before = -1; before != client.bytesToWrite();) {
+            before = client.bytesToWrite();
+            client.flush();
+        }
+    } while (kuvtest::waitWritable(client.socketDescriptor(), 100) > 0);
+    return static_cast<long long>(block.size()) - client.bytesToWrite();
+}
 
 // Each limited wait of a connected socket ends at what it waits for when
 // that comes within its limit, and at its limit when nothing comes.
@@ -360,30 +397,12 @@ void socketWaitsKeepTheirLimits()
     }
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        unsigned short port = 0;
-        const OwnedSocket listener{kuvtest::listenOn("127.0.0.1", &port)};
-        ASSERT_NE(listener.fd, -1);
-        CkuvTcp client;
-        client.connectToHost(lo, port);
-        ASSERT_TRUE(kuvtest::spinUntil([&] { return client.state() == S::Connected; }));
-        const OwnedSocket owned{kuvtest::acceptSocket(listener.fd)};
-        const int peer = owned.fd;
-        ASSERT_NE(peer, -1);
-        long long taken = 0;
-        if (c.fill) {
-            kuvtest::smallSendBuffer(client.socketDescriptor());
-            const std::string block(4 << 20, 'x');
-            client.write(block.data(), static_cast<long long>(block.size()));
-            // Until the system takes no more, not even a moment later.
-            do {
-                for (long long before = -1; before != client.bytesToWrite();) {
-                    before = client.bytesToWrite();
-                    client.flush();
-                }
-            } while (kuvtest::waitWritable(client.socketDescriptor(), 100) > 0);
-            taken = static_cast<long long>(block.size()) - client.bytesToWrite();
-            ASSERT_GT(client.bytesToWrite(), 0);
-        }
+        LoopbackConnection connection;
+        ASSERT_TRUE(connection.connect());
+        CkuvTcp &client = connection.client;
+        const int peer = connection.peer.fd;
+        const long long taken = c.fill ? fillUntilTheSystemTakesNoMore(client) : 0;
+        ASSERT_TRUE(!c.fill || client.bytesToWrite() > 0);
         const auto act = [&] {
             switch (c.act) {
             case PeerAct::Send: kuvtest::sendAll(peer, "x"); break;
@@ -420,4 +439,40 @@ void socketWaitsKeepTheirLimits()
 TEST_F(TcpTest, WaitsKeepTheirLimitsWhileTheClockIsSet)
 {
     kuvtest::underSteppedClock(socketWaitsKeepTheirLimits);
+}
+
+// A wait ends at its limit while the socket keeps reporting bytes to read
+// that a full read buffer does not take.
+TEST_F(TcpTest, WaitsEndAtTheirLimitsWithAFullReadBuffer)
+{
+    struct Case {
+        const char *name;
+        bool (CkuvAbstractSocket::*wait)(int);
+        bool sendSideFull;
+    };
+    const Case cases[] = {
+        {"disconnect wait", &CkuvAbstractSocket::waitForDisconnected, false},
+        {"write wait", &CkuvAbstractSocket::waitForBytesWritten, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackConnection connection;
+        ASSERT_TRUE(connection.connect(100));
+        CkuvTcp &client = connection.client;
+        ASSERT_TRUE(kuvtest::sendAll(connection.peer.fd, std::string(300, 'x')));
+        ASSERT_TRUE(spinUntil([&] { return client.bytesAvailable() >= 100; }));
+        if (c.sendSideFull) {
+            fillUntilTheSystemTakesNoMore(client);
+            ASSERT_GT(client.bytesToWrite(), 0);
+        }
+        // Closing the descriptor under the socket is the only way out of a
+        // wait that keeps finding it readable.
+        const int fd = client.socketDescriptor();
+        kuvtest::Watchdog dog([fd] { kuvtest::closeSocket(fd); });
+        EXPECT_FALSE((client.*c.wait)(150));
+        EXPECT_FALSE(dog.stop()) << "ran past its limit until its descriptor was closed";
+        EXPECT_EQ(client.error(), S::OperationTimedOut);
+        EXPECT_EQ(client.state(), S::Connected);
+        EXPECT_EQ(client.bytesAvailable(), 100);
+    }
 }

@@ -8,6 +8,7 @@
 #include "kernel/kuvelapsedtimer.h"
 #include "kernel/kuvsocketnotifier.h"
 #include "network/kuvabstractsocket_p.h"
+#include "network/kuvsocketlayer_p.h"
 
 #include <cstring>
 
@@ -350,8 +351,10 @@ bool CkuvAbstractSocketPrivate::waitFailed()
 
 bool CkuvAbstractSocketPrivate::limitReached()
 {
-    // A wait with a limit ends at it, whatever the socket keeps reporting.
-    setErrorAndText(CkuvSocketEnums::OperationTimedOut, "Socket operation timed out");
+    // A wait with a limit ends at it, whatever the socket keeps reporting,
+    // as one whose last pass timed out.
+    setErrorAndText(CkuvSocketEnums::OperationTimedOut,
+                    CkuvSocketLayerPrivate::errorText(CkuvSocketLayerPrivate::TimeOutErrorString));
     emitError();
     return false;
 }

@@ -45,7 +45,7 @@ public:
     void emitError();
     bool waitFailed();
     // A limited wait that the socket's reports carried to its limit: the
-    // time-out is set and announced; false.
+    // layer's time-out is set and announced; false.
     bool limitReached();
 
     kint64 readAhead;

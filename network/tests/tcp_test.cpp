@@ -472,6 +472,7 @@ TEST_F(TcpTest, WaitsEndAtTheirLimitsWithAFullReadBuffer)
         EXPECT_FALSE((client.*c.wait)(150));
         EXPECT_FALSE(dog.stop()) << "ran past its limit until its descriptor was closed";
         EXPECT_EQ(client.error(), S::OperationTimedOut);
+        EXPECT_EQ(client.errorString(), "CkuvSocketLayer: Network operation timed out");
         EXPECT_EQ(client.state(), S::Connected);
         EXPECT_EQ(client.bytesAvailable(), 100);
     }

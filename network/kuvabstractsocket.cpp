@@ -5,9 +5,10 @@
 #include "kernel/thread/kuvmutex.h"
 
 #include "kernel/kuvconnection.h"
+#include "kernel/kuvelapsedtimer.h"
 #include "kernel/kuvsocketnotifier.h"
-#include "kernel/time/kuvtime.h"
 #include "network/kuvabstractsocket_p.h"
+#include "network/kuvsocketlayer_p.h"
 
 #include <cstring>
 
@@ -17,13 +18,15 @@ namespace {
 const int kBlockSize = 32768;
 const int kWaitSlice = 30000;
 
-// Milliseconds left of msecs after elapsed; -1 means no limit.
-int timeLeft(int msecs, int elapsed)
+// Milliseconds left of msecs since the stopwatch started; -1 means no limit.
+// The stopwatch runs on the monotonic clock: the host link sets the system
+// clock, and a wait measured on that would end at once or hang.
+int timeLeft(int msecs, const CkuvElapsedTimer &stopWatch)
 {
     if (msecs == -1)
         return -1;
-    const int left = msecs - elapsed;
-    return left < 0 ? 0 : left;
+    const long long left = msecs - stopWatch.elapsed();
+    return left < 0 ? 0 : static_cast<int>(left);
 }
 } // namespace
 
@@ -346,6 +349,16 @@ bool CkuvAbstractSocketPrivate::waitFailed()
     return false;
 }
 
+bool CkuvAbstractSocketPrivate::limitReached()
+{
+    // A wait with a limit ends at it, whatever the socket keeps reporting,
+    // as one whose last pass timed out.
+    setErrorAndText(CkuvSocketEnums::OperationTimedOut,
+                    CkuvSocketLayerPrivate::errorText(CkuvSocketLayerPrivate::TimeOutErrorString));
+    emitError();
+    return false;
+}
+
 CkuvAbstractSocket::CkuvAbstractSocket(SocketType type, CkuvObject *parent)
     : CkuvAbstractSocket(new CkuvAbstractSocketPrivate, type, parent)
 {
@@ -618,7 +631,7 @@ bool CkuvAbstractSocket::waitForConnected(int msecs)
     KUV_D(CkuvAbstractSocket);
     if (d->socketState == Connected)
         return true;
-    CkuvTime stopWatch;
+    CkuvElapsedTimer stopWatch;
     stopWatch.start();
     if (d->socketState == HostLookup) {
         d->startConnecting(CkuvAddress::fromDomainName(d->hostName));
@@ -628,7 +641,7 @@ bool CkuvAbstractSocket::waitForConnected(int msecs)
     bool waited = false;
     bool timedOut = false;
     while (d->socketState == Connecting) {
-        const int left = timeLeft(msecs, stopWatch.elapsed());
+        const int left = timeLeft(msecs, stopWatch);
         if (msecs != -1 && left == 0)
             break;
         timedOut = false;
@@ -653,7 +666,7 @@ bool CkuvAbstractSocket::waitForReadyRead(int msecs)
     KUV_D(CkuvAbstractSocket);
     if (d->socketState == Unconnected)
         return false;
-    CkuvTime stopWatch;
+    CkuvElapsedTimer stopWatch;
     stopWatch.start();
     do {
         // A full read buffer takes nothing until it is read: readability is
@@ -664,19 +677,15 @@ bool CkuvAbstractSocket::waitForReadyRead(int msecs)
             return false;
         bool readable = false, writable = false;
         if (!d->socketLayer.waitForReadOrWrite(&readable, &writable, !full, !d->writeBuffer.empty(),
-                                               timeLeft(msecs, stopWatch.elapsed())))
+                                               timeLeft(msecs, stopWatch)))
             return d->waitFailed();
         if (readable && d->canReadNotification(socketDescriptor()))
             return true;
         if (writable)
             d->canWriteNotification(socketDescriptor());
-        // A wait with a limit ends at it, whatever the socket keeps reporting.
-        if (msecs != -1 && timeLeft(msecs, stopWatch.elapsed()) == 0 &&
-            (d->socketState == Connected || d->socketState == Bound)) {
-            d->setErrorAndText(OperationTimedOut, "Socket operation timed out");
-            d->emitError();
-            return false;
-        }
+        if (msecs != -1 && timeLeft(msecs, stopWatch) == 0 &&
+            (d->socketState == Connected || d->socketState == Bound))
+            return d->limitReached();
     } while (d->socketState == Connected || (!d->isBuffered && d->socketState == Bound));
     return false;
 }
@@ -686,12 +695,12 @@ bool CkuvAbstractSocket::waitForBytesWritten(int msecs)
     KUV_D(CkuvAbstractSocket);
     if (d->socketState == Unconnected || d->writeBuffer.empty())
         return false;
-    CkuvTime stopWatch;
+    CkuvElapsedTimer stopWatch;
     stopWatch.start();
     while (d->socketState == Connected) {
         bool readable = false, writable = false;
         if (!d->socketLayer.waitForReadOrWrite(&readable, &writable, true, !d->writeBuffer.empty(),
-                                               timeLeft(msecs, stopWatch.elapsed())))
+                                               timeLeft(msecs, stopWatch)))
             return d->waitFailed();
         if (readable)
             d->canReadNotification(socketDescriptor());
@@ -699,6 +708,8 @@ bool CkuvAbstractSocket::waitForBytesWritten(int msecs)
             d->canWriteNotification(socketDescriptor());
             return true;
         }
+        if (msecs != -1 && timeLeft(msecs, stopWatch) == 0 && d->socketState == Connected)
+            return d->limitReached();
     }
     return false;
 }
@@ -708,18 +719,17 @@ bool CkuvAbstractSocket::waitForDisconnected(int msecs)
     KUV_D(CkuvAbstractSocket);
     if (d->socketState == Unconnected)
         return false;
-    CkuvTime stopWatch;
+    CkuvElapsedTimer stopWatch;
     stopWatch.start();
     for (;;) {
         bool readable = false, writable = false;
         const bool checkRead = d->socketLayer.isValid() && d->readNotifier;
         d->socketLayer.waitForReadOrWrite(&readable, &writable, checkRead, !d->writeBuffer.empty(),
                                           msecs == -1 ? kWaitSlice
-                                                      : std::min(kWaitSlice, timeLeft(msecs, stopWatch.elapsed())));
-        if (msecs != -1 && timeLeft(msecs, stopWatch.elapsed()) == 0 && d->socketState != Unconnected) {
-            if (!readable && !writable)
-                return d->waitFailed();
-        }
+                                                      : std::min(kWaitSlice, timeLeft(msecs, stopWatch)));
+        const bool atLimit = msecs != -1 && timeLeft(msecs, stopWatch) == 0;
+        if (atLimit && d->socketState != Unconnected && !readable && !writable)
+            return d->waitFailed();
         if (readable && d->canReadNotification(socketDescriptor()) && d->socketState == Unconnected)
             return true;
         if (writable)
@@ -728,6 +738,8 @@ bool CkuvAbstractSocket::waitForDisconnected(int msecs)
             return true;
         if (!d->socketLayer.isValid())
             return d->waitFailed();
+        if (atLimit)
+            return d->limitReached();
     }
 }
 

@@ -44,6 +44,9 @@ public:
     void setState(CkuvSocketEnums::SocketState state);
     void emitError();
     bool waitFailed();
+    // A limited wait that the socket's reports carried to its limit: the
+    // layer's time-out is set and announced; false.
+    bool limitReached();
 
     kint64 readAhead;
     bool savedReadNotifierState;

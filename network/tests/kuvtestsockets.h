@@ -80,17 +80,45 @@ inline int acceptSocket(int listener)
 #endif
 }
 
-// Waits up to timeoutMs for the socket to become readable: > 0 when it is,
-// 0 after the time-out, < 0 on failure.
-inline int waitReadable(int fd, int timeoutMs)
+// Waits up to timeoutMs for the socket to become readable, or with
+// forWriting to take more bytes to send: > 0 when it does, 0 after the
+// time-out, < 0 on failure.
+inline int waitReady(int fd, bool forWriting, int timeoutMs)
 {
 #if defined(_WIN32)
-    WSAPOLLFD p{sock(fd), POLLRDNORM, 0};
+    WSAPOLLFD p{sock(fd), short(forWriting ? POLLWRNORM : POLLRDNORM), 0};
     return ::WSAPoll(&p, 1, timeoutMs);
 #else
-    pollfd p{fd, POLLIN, 0};
+    pollfd p{fd, short(forWriting ? POLLOUT : POLLIN), 0};
     return ::poll(&p, 1, timeoutMs);
 #endif
+}
+
+inline int waitReadable(int fd, int timeoutMs) { return waitReady(fd, false, timeoutMs); }
+inline int waitWritable(int fd, int timeoutMs) { return waitReady(fd, true, timeoutMs); }
+
+// Keeps the system's send buffer of a socket small, so that a peer that
+// reads nothing soon holds up the sender.
+inline void smallSendBuffer(int fd)
+{
+    const int size = 4096;
+    ::setsockopt(sock(fd), SOL_SOCKET, SO_SNDBUF, reinterpret_cast<const char *>(&size), sizeof size);
+}
+
+// Receives exactly n bytes (fewer when the connection ends first); the count.
+inline long long receiveBytes(int fd, long long n)
+{
+    char buf[4096];
+    long long done = 0;
+    while (done < n) {
+        const long long room = static_cast<long long>(sizeof buf);
+        const long long want = n - done < room ? n - done : room;
+        const int r = int(::recv(sock(fd), buf, int(want), 0));
+        if (r <= 0)
+            break;
+        done += r;
+    }
+    return done;
 }
 
 // The port a socket is bound to (host order), 0 when unknown.

@@ -4,10 +4,15 @@
 #include "network/kuvtcp.h"
 #include "network/kuvtcpserver.h"
 #include "kernel/tests/kuvlooptest.h"
+#include "kernel/tests/kuvsteppedclock.h"
+#include "kuvtestsockets.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace Zarvik;
@@ -305,4 +310,170 @@ TEST_F(TcpTest, HandlersAreConnectedUnderTheirSlotNames)
     spin(20);
     EXPECT_EQ(readyReads, 0);
     EXPECT_EQ(peer->bytesAvailable(), 0);
+}
+
+namespace {
+// What the peer of a waiting socket does: sends a byte, hangs up, or reads
+// the bytes the system took from the socket.
+enum class PeerAct { Send, HangUp, Read };
+
+// A socket of the system's, closed at the end of its scope.
+struct OwnedSocket {
+    int fd;
+    ~OwnedSocket()
+    {
+        if (fd != -1)
+            kuvtest::closeSocket(fd);
+    }
+};
+
+// A socket connected on loopback to a peer of the system's.
+struct LoopbackConnection {
+    unsigned short port = 0;
+    OwnedSocket listener{kuvtest::listenOn("127.0.0.1", &port)};
+    CkuvTcp client;
+    OwnedSocket peer{-1};
+    // Connects the client, its read buffer bound first (0: no bound), through
+    // its loop; whether it is connected.
+    bool connect(long long readBufferSize = 0)
+    {
+        if (listener.fd == -1)
+            return false;
+        client.setReadBufferSize(readBufferSize);
+        client.connectToHost(CkuvAddress(CkuvAddress::LoopbackIPv4), port);
+        if (!kuvtest::spinUntil([&] { return client.state() == S::Connected; }))
+            return false;
+        peer.fd = kuvtest::acceptSocket(listener.fd);
+        return peer.fd != -1;
+    }
+};
+
+// Writes to the socket until the system takes no more bytes to send from it,
+// not even a moment later; the bytes the system took.
+long long fillUntilTheSystemTakesNoMore(CkuvTcp &client)
+{
+    kuvtest::smallSendBuffer(client.socketDescriptor());
+    const std::string block(4 << 20, 'x');
+    client.write(block.data(), static_cast<long long>(block.size()));
+    do {
+        for (long long before = -1; before != client.bytesToWrite();) {
+            before = client.bytesToWrite();
+            client.flush();
+        }
+    } while (kuvtest::waitWritable(client.socketDescriptor(), 100) > 0);
+    return static_cast<long long>(block.size()) - client.bytesToWrite();
+}
+
+// Each limited wait of a connected socket ends at what it waits for when
+// that comes within its limit, and at its limit when nothing comes.
+void socketWaitsKeepTheirLimits()
+{
+    // Far longer than the peer takes to act, far shorter than the watchdog.
+    const int longLimit = kuvtest::Watchdog::seconds() * 1000 / 2;
+    struct Case {
+        const char *name;
+        bool (CkuvAbstractSocket::*wait)(int);
+        int limit;
+        PeerAct act;
+        bool actsWithinTheLimit; // else only when the watchdog fires
+        bool fill;               // the system takes no more bytes to send before the wait
+    };
+    const Case cases[] = {
+        {"a byte comes", &CkuvAbstractSocket::waitForReadyRead, longLimit, PeerAct::Send, true, false},
+        {"no byte comes", &CkuvAbstractSocket::waitForReadyRead, 150, PeerAct::Send, false, false},
+        {"the peer reads", &CkuvAbstractSocket::waitForBytesWritten, longLimit, PeerAct::Read, true, true},
+        {"the peer reads nothing", &CkuvAbstractSocket::waitForBytesWritten, 150, PeerAct::Read, false, true},
+        {"the peer hangs up", &CkuvAbstractSocket::waitForDisconnected, longLimit, PeerAct::HangUp, true, false},
+        {"the peer stays", &CkuvAbstractSocket::waitForDisconnected, 150, PeerAct::HangUp, false, false},
+    };
+    const CkuvAddress lo(CkuvAddress::LoopbackIPv4);
+    {
+        SCOPED_TRACE("a connection is made");
+        CkuvTcpServer server;
+        ASSERT_TRUE(server.listen(lo, 0));
+        CkuvTcp client;
+        client.connectToHost(lo, server.serverPort());
+        EXPECT_TRUE(client.waitForConnected(longLimit)) << "cut short";
+    }
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackConnection connection;
+        ASSERT_TRUE(connection.connect());
+        CkuvTcp &client = connection.client;
+        const int peer = connection.peer.fd;
+        const long long taken = c.fill ? fillUntilTheSystemTakesNoMore(client) : 0;
+        ASSERT_TRUE(!c.fill || client.bytesToWrite() > 0);
+        const auto act = [&] {
+            switch (c.act) {
+            case PeerAct::Send: kuvtest::sendAll(peer, "x"); break;
+            case PeerAct::HangUp: kuvtest::shutdownSocket(peer); break;
+            case PeerAct::Read: kuvtest::receiveBytes(peer, taken); break;
+            }
+        };
+        kuvtest::Watchdog dog([&] {
+            if (!c.actsWithinTheLimit)
+                act();
+        });
+        std::thread within;
+        if (c.actsWithinTheLimit)
+            within = std::thread([&] {
+                // While the socket waits (a wait cut short has ended by then).
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                act();
+            });
+        const bool result = (client.*c.wait)(c.limit);
+        EXPECT_FALSE(dog.stop()) << kuvtest::stretched;
+        if (within.joinable())
+            within.join();
+        EXPECT_EQ(result, c.actsWithinTheLimit) << (c.actsWithinTheLimit ? "cut short" : "");
+        if (!c.actsWithinTheLimit) {
+            EXPECT_EQ(client.error(), S::OperationTimedOut);
+        }
+    }
+}
+} // namespace
+
+// The waits measure their limits on the monotonic clock: a setting of the
+// system clock (the host link sets the panel's) cuts short or stretches none
+// of them, not even one under way.
+TEST_F(TcpTest, WaitsKeepTheirLimitsWhileTheClockIsSet)
+{
+    kuvtest::underSteppedClock(socketWaitsKeepTheirLimits);
+}
+
+// A wait ends at its limit while the socket keeps reporting bytes to read
+// that a full read buffer does not take.
+TEST_F(TcpTest, WaitsEndAtTheirLimitsWithAFullReadBuffer)
+{
+    struct Case {
+        const char *name;
+        bool (CkuvAbstractSocket::*wait)(int);
+        bool sendSideFull;
+    };
+    const Case cases[] = {
+        {"disconnect wait", &CkuvAbstractSocket::waitForDisconnected, false},
+        {"write wait", &CkuvAbstractSocket::waitForBytesWritten, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackConnection connection;
+        ASSERT_TRUE(connection.connect(100));
+        CkuvTcp &client = connection.client;
+        ASSERT_TRUE(kuvtest::sendAll(connection.peer.fd, std::string(300, 'x')));
+        ASSERT_TRUE(spinUntil([&] { return client.bytesAvailable() >= 100; }));
+        if (c.sendSideFull) {
+            fillUntilTheSystemTakesNoMore(client);
+            ASSERT_GT(client.bytesToWrite(), 0);
+        }
+        // Closing the descriptor under the socket is the only way out of a
+        // wait that keeps finding it readable.
+        const int fd = client.socketDescriptor();
+        kuvtest::Watchdog dog([fd] { kuvtest::closeSocket(fd); });
+        EXPECT_FALSE((client.*c.wait)(150));
+        EXPECT_FALSE(dog.stop()) << "ran past its limit until its descriptor was closed";
+        EXPECT_EQ(client.error(), S::OperationTimedOut);
+        EXPECT_EQ(client.errorString(), "CkuvSocketLayer: Network operation timed out");
+        EXPECT_EQ(client.state(), S::Connected);
+        EXPECT_EQ(client.bytesAvailable(), 100);
+    }
 }

@@ -16,11 +16,7 @@
 #include "kuvtestsupport.h"
 
 #include "kernel/tests/kuvlooptest.h"
-#if !defined(_WIN32)
-#include "kernel/tests/kuvprograms.h"
-
-#include <dlfcn.h>
-#endif
+#include "kernel/tests/kuvsteppedclock.h"
 
 #include <gtest/gtest.h>
 
@@ -1043,41 +1039,8 @@ TEST_F(ThreadTest, AnEndedThreadNobodyWaitsForGivesItsStackBack)
 }
 
 namespace {
-// Ends a wait that runs past its limit by far: unblock is called once the
-// bound has passed with the watch still on. Started before the thread under
-// test: Windows starts no thread while another ends its thread-local objects.
-class Watchdog {
-public:
-    explicit Watchdog(std::function<void()> unblock)
-        : m_thread([this, unblock] {
-              if (!kuvtest::waitFor([this] { return m_done.load(); }, seconds())) {
-                  m_fired = true;
-                  unblock();
-              }
-          })
-    {
-    }
-    ~Watchdog() { stop(); }
-    // Far past every limit below, far short of the hour the clock is set by.
-    static int seconds() { return kuvtest::scaledWaitMs(20000) / 1000; }
-    // Whether it had to end the wait.
-    bool fired() const { return m_fired; }
-    // Ends the watch: whether it had to end the wait.
-    bool stop()
-    {
-        m_done = true;
-        if (m_thread.joinable())
-            m_thread.join();
-        return m_fired;
-    }
-
-private:
-    std::atomic<bool> m_done{false};
-    std::atomic<bool> m_fired{false};
-    std::thread m_thread;
-};
-
-const char *const stretched = "ran past its limit until the watchdog ended it: measured on the real-time clock";
+using kuvtest::stretched;
+using kuvtest::Watchdog;
 
 // Every kind of limited wait of the kernel, each of 150 ms, ends at its limit,
 // not long after and not before.
@@ -1169,16 +1132,6 @@ void limitedWaitsEndAtTheirLimits()
     }
 }
 
-// The real-time clock is set an hour forward, or back, between any two of
-// its readings (its reading only: the machine's clock is untouched).
-const long long clockSteps[] = {3600, -3600};
-} // namespace
-
-#if defined(_WIN32)
-namespace {
-std::atomic<long long> clockStep{0};
-std::atomic<long long> clockShift{0};
-long long nextClockShift() { return clockShift += clockStep; }
 } // namespace
 
 // Limits are measured on the monotonic clock: a setting of the system clock
@@ -1186,65 +1139,5 @@ long long nextClockShift() { return clockShift += clockStep; }
 // one under way.
 TEST_F(ThreadTest, LimitsHoldWhileTheClockIsSet)
 {
-    for (const long long step : clockSteps) {
-        SCOPED_TRACE(step);
-        clockStep = step;
-        clockShift = 0;
-        kuv_set_real_clock_shift(nextClockShift);
-        static_cast<void>(kuv_gettime());
-        EXPECT_NE(clockShift, 0) << "the real-time clock is not set";
-        limitedWaitsEndAtTheirLimits();
-        kuv_set_real_clock_shift(nullptr);
-    }
+    kuvtest::underSteppedClock(limitedWaitsEndAtTheirLimits);
 }
-#else
-namespace {
-// Set in this program's copy that runs under the clock shim (kuvclockshift.c).
-const char *const clockStepVariable = "KUV_CLOCK_STEP";
-} // namespace
-
-TEST_F(ThreadTest, LimitsHoldWhileTheClockIsSet)
-{
-    if (const char *step = std::getenv(clockStepVariable)) {
-        // This program's copy under the clock shim.
-        SCOPED_TRACE(step);
-        const auto shift = reinterpret_cast<long long (*)()>(dlsym(RTLD_DEFAULT, "kuvClockShiftSeconds"));
-        ASSERT_TRUE(shift) << "the clock shim is not loaded";
-        static_cast<void>(kuv_gettime());
-        ASSERT_NE(shift(), 0) << "the clock shim does not set the clock";
-        limitedWaitsEndAtTheirLimits();
-        return;
-    }
-    const std::string shim = kuvtest::testProgramDir() + "/libs/kuvclockshift.so";
-    ASSERT_TRUE(kuvtest::exists(shim)) << shim;
-    for (const long long step : clockSteps) {
-        SCOPED_TRACE(step);
-        std::fflush(stdout);
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            // The child's only thread: its environment is its own to change.
-            ::setenv(clockStepVariable, std::to_string(step).c_str(), 1);
-            // Under the emulator the preload is the emulated program's only.
-            ::setenv(kuvtest::underEmulator() ? "QEMU_SET_ENV" : "LD_PRELOAD",
-                     ((kuvtest::underEmulator() ? "LD_PRELOAD=" : "") + shim).c_str(), 1);
-            const char *asan = std::getenv("ASAN_OPTIONS");
-            ::setenv("ASAN_OPTIONS", ((asan ? std::string(asan) + ":" : "") + "verify_asan_link_order=0").c_str(), 1);
-            kuvtest::execProgram(
-                {kuvtest::testProgramPath(), "--gtest_filter=ThreadTest.LimitsHoldWhileTheClockIsSet"});
-        }
-        ASSERT_GT(pid, 0);
-        // The copy's own watchdogs end its waits; this one ends a copy that
-        // hangs in a wait none of them can end.
-        int status = 0;
-        bool reaped = false;
-        const bool ended = kuvtest::waitUntil(
-            [&] { return reaped || (reaped = ::waitpid(pid, &status, WNOHANG) == pid); }, 8 * Watchdog::seconds() * 1000);
-        if (!ended) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-        }
-        EXPECT_TRUE(ended) << "a limited wait hung";
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-    }
-}
-#endif

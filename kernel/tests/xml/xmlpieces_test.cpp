@@ -772,7 +772,7 @@ TEST(XmlPieces, ResolverIsAskedInDocumentOrder)
         {"<!DOCTYPE a [<!ENTITY % p SYSTEM 'tt'><!ENTITY e 'a%u;b%p;c% x'>]><a/>", 60},
         {"<!DOCTYPE a [<!ENTITY % p SYSTEM 'tt'><!ENTITY e 'a%u;b%p;c%p;%u;%p;d'>]><a>&e;</a>", -1},
         // A refusal ends the call in which its event is reported.
-        {"<!DOCTYPE a [<!ENTITY % p SYSTEM 'tt'><!ENTITY e 'a%u;b%p;c'>]><a/>", 57, "skippedEntity"},
+        {"<!DOCTYPE a [<!ENTITY % p SYSTEM 'tt'><!ENTITY e 'a%u;b%p;c'>]><a/>", 53, "skippedEntity"},
         {"<!DOCTYPE a [<!ENTITY % p SYSTEM 'tt'><!ENTITY e 'a%p;b%u;c'>]><a/>", 57, "skippedEntity"},
         // A declaration the entity's text leaves open, closed after the reference.
         {"<!DOCTYPE a [<!ENTITY % p SYSTEM '<!ENTITY y ~t'>%p;~><!ENTITY z 'w'>]><a>&y;</a>", 66},

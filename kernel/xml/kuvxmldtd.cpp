@@ -97,7 +97,7 @@ Step CkuvXmlSimpleReaderPrivate::doctypeFn(Frame &f)
     enum { Start, Space, Named, AfterName, ExternalId, AfterId, Subset, Items, SubsetEnd, End };
     for (;;) {
         char16_t ch = 0;
-        if (f.state != Start && f.state != Named && !peek(ch))
+        if (f.state != Start && f.state != Named && f.state != Subset && !peek(ch))
             return needMore();
         switch (f.state) {
         case Start:
@@ -146,9 +146,10 @@ Step CkuvXmlSimpleReaderPrivate::doctypeFn(Frame &f)
             f.state = End;
             break;
         case Subset:
-            // Reported at what follows the white space after '['.
-            if (!skipWs())
-                return needMore();
+            // Reported at what follows the white space after '[', or at the
+            // end of the document that ends there.
+            if (!skipWs() && !dataEnded())
+                return SMore;
             if (lexicalHnd && !startDTDwasReported) {
                 startDTDwasReported = true;
                 setLoc(here());

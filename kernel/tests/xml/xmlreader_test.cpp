@@ -745,6 +745,35 @@ TEST(XmlReader, EmptyDataAfterTheDocumentElementEndsTheDocument)
     EXPECT_NE(brec.log.back(), "endDocument");
 }
 
+// With namespaces, a prefix that no declaration began (its name's URI is
+// empty) is never ended; a declared prefix ends right after its element's
+// endElement, also when it was used undeclared before.
+TEST(XmlReader, PrefixNeverBegunIsNeverEnded)
+{
+    const struct {
+        const char *xml;
+        const char *events; // between startDocument and endDocument
+    } cases[] = {
+        {"<p:a xmlns:p='u'><q:b/></p:a>",
+         "startPrefixMapping(p,u)\nstartElement(u,a,p:a,[])\nstartElement(,b,q:b,[])\nendElement(,b,q:b)\n"
+         "endElement(u,a,p:a)\nendPrefixMapping(p)\n"},
+        {"<a><q:b/></a>",
+         "startElement(<null>,a,a,[])\nstartElement(,b,q:b,[])\nendElement(,b,q:b)\nendElement(<null>,a,a)\n"},
+        {"<p:a xmlns:p='u' q:x='1'><q:b/><c xmlns:q='v'/></p:a>",
+         "startPrefixMapping(p,u)\nstartElement(u,a,p:a,[q:x{}x=1])\nstartElement(,b,q:b,[])\nendElement(,b,q:b)\n"
+         "startPrefixMapping(q,v)\nstartElement(<null>,c,c,[])\nendElement(<null>,c,c)\nendPrefixMapping(q)\n"
+         "endElement(u,a,p:a)\nendPrefixMapping(p)\n"},
+    };
+    for (const auto &k : cases) {
+        for (int piece : {0, 1}) {
+            ParseResult r = parseXml(k.xml, piece, true);
+            EXPECT_TRUE(r.ok) << k.xml << " " << r.error;
+            EXPECT_EQ(joined(r.log), "startDocument\n" + std::string(k.events) + "endDocument\n")
+                << k.xml << " piece " << piece;
+        }
+    }
+}
+
 TEST(XmlReader, HandlerRefusalStopsWithItsErrorString)
 {
     CkuvXmlSimpleReader reader;

@@ -1004,8 +1004,8 @@ Step CkuvXmlSimpleReaderPrivate::referenceFn(Frame &f)
                 f.state = Hash;
                 break;
             }
-            // Anything but ';' is taken for the start of a name.
-            if (ch == ';')
+            // Anything but ';' and '&' is taken for the start of a name.
+            if (ch == ';' || ch == '&')
                 return failHere(XMLERR_ERRORPARSINGREFERENCE);
             if (kuvXmlNameClass(ch) != 0)
                 return failHere(XMLERR_LETTEREXPECTED);

@@ -391,9 +391,10 @@ static const LocatedError locatedErrors[] = {
     {"<a>xy< b", "startElement(<null>,<null>,a,[])\ncharacters(xy)\n", "CkuvXml: error occurred while parsing content\n", 7},
     {"<a>xy<", "startElement(<null>,<null>,a,[])\ncharacters(xy)\n", "CkuvXml: unexpected end of file\n", 7},
     {"<a>xy<b c></b></a>", "startElement(<null>,<null>,a,[])\ncharacters(xy)\n", "CkuvXml: unexpected character\n", 10},
-    // after '&' anything but '#' and ';' starts a name
+    // after '&' anything but '#', ';' and '&' starts a name
     {"<a>&1;</a>", "startElement(<null>,<null>,a,[])\n", "CkuvXml: letter is expected\n", 5},
     {"<a>&;</a>", "startElement(<null>,<null>,a,[])\n", "CkuvXml: error occurred while parsing reference\n", 5},
+    {"<a>&&a;</a>", "startElement(<null>,<null>,a,[])\n", "CkuvXml: error occurred while parsing reference\n", 5},
     {"<a b='&'/>", "", "CkuvXml: letter is expected\n", 8},
     {"<a b='& '/>", "", "CkuvXml: letter is expected\n", 8},
     // the target of an instruction begins with a name start character

@@ -134,6 +134,8 @@ CkuvString kuvXmlText(const std::u16string &s);
 #define XMLERR_RECURSIVEENTITIES "CkuvXml: recursive entities\n"
 #define XMLERR_EXTERNALGENERALENTITYINAV \
     "CkuvXml: external parsed general entity reference not allowed in attribute value\n"
+#define XMLERR_INTERNALGENERALENTITYINDTD "CkuvXml: internal general entity reference not allowed in DTD\n"
+#define XMLERR_EXTERNALGENERALENTITYINDTD "CkuvXml: external parsed general entity reference not allowed in DTD\n"
 #define XMLERR_UNPARSEDENTITYREFERENCE "CkuvXml: unparsed entity reference in wrong context\n"
 #define XMLERR_NOERROR "CkuvXml: no error occurred\n"
 #define XMLERR_TOODEEP "CkuvXml: elements nested too deeply\n"
@@ -148,6 +150,12 @@ public:
     struct Loc {
         int line = 0;
         int col = 0;
+    };
+    // A place whose line and column are counted when they are asked for:
+    // an offset of the input (off >= 0), or a place counted already (loc).
+    struct Place {
+        long long off = -1;
+        Loc loc;
     };
 
     // Handlers, not owned.
@@ -166,7 +174,7 @@ public:
     bool reportEntities = false;
 
     // What the locator tells: the place of the last event or error.
-    Loc curLoc;
+    Place curLoc;
     bool located = false;
 
     // ------------------------------------------------------------ input
@@ -196,6 +204,10 @@ public:
     int locCol = 0;
     void advanceLoc(long long off);
     Loc locAt(long long off);
+    Loc locOf(const Place &at) { return at.off < 0 ? at.loc : locAt(at.off); }
+    // The places the reader keeps are counted before the counting passes
+    // them, so that the text before can be dropped.
+    void countPlaces(long long upTo);
 
     // ------------------------------------------------------------ expansions
     struct Entity {
@@ -208,7 +220,7 @@ public:
         bool reportEnd;  // its startEntity was reported
     };
     std::vector<Entity> ents;
-    Loc entLoc;               // where the texts on the stack stand
+    Place entLoc;             // where the texts on the stack stand
     bool lastFromEnt = false; // the last character read came from one
     long long expandedUnits = 0;
     long long expansions = 0;
@@ -226,7 +238,7 @@ public:
     bool atItemBoundary = false;
     void popEntity();
     // The reference ending at semicolon (read now) is replaced by text.
-    void pushEntity(const CkuvString &text, const CkuvString &name, bool reportEnd, const Loc &semicolon);
+    void pushEntity(const CkuvString &text, const CkuvString &name, bool reportEnd, const Place &semicolon);
 
     // The current character: false when none has come.
     bool peek(char16_t &ch)
@@ -283,9 +295,15 @@ public:
             lastFromEnt = false;
         }
     }
-    Loc here();     // where the current character stands
-    Loc afterLoc(); // right behind the last character read
-    Loc endLoc() { return locAt(base + static_cast<long long>(buf.size())); }
+    // A name that ends inside the text the current character comes from
+    // (its first character checked): read into out at once, without a frame.
+    bool quickName(std::u16string &out);
+    // A value in quotes without references that ends inside that text: read
+    // into out at once.
+    bool quickValue(CkuvString &out);
+    Place here();     // where the current character stands
+    Place afterLoc(); // right behind the last character read
+    Place endLoc() { return Place{base + static_cast<long long>(buf.size()), Loc()}; }
 
     // ------------------------------------------------------------ the machine
     // Messages that functions take as a working value, by index.
@@ -369,11 +387,11 @@ public:
 
     // ------------------------------------------------------------ errors
     CkuvString error; // null while none has been reported
-    Step fail(const char *message, const Loc &at);
+    Step fail(const char *message, const Place &at);
     Step failHere(const char *message) { return fail(message, here()); }
-    Step failText(const CkuvString &message, const Loc &at);
+    Step failText(const CkuvString &message, const Place &at);
     Step refused(const CkuvString &handlerError) { return failText(handlerError, curLoc); }
-    void setLoc(const Loc &at)
+    void setLoc(const Place &at)
     {
         curLoc = at;
         located = true;
@@ -421,23 +439,25 @@ public:
     std::unordered_set<std::u16string> attributeNames;
     bool attributeSeen(const CkuvString &name);
     CkuvString tagName; // of the start tag being read
-    Loc tagLoc;  // its name
-    Loc attrLoc; // the name of the attribute being read
+    Place tagLoc;  // its name
+    Place attrLoc; // the name of the attribute being read
     CkuvString attrName;
+    CkuvString attrValue; // read at once, or empty and the string buffer holds it
+    bool attrQuick = false;
 
     // Content: the run of character data not yet reported.
     CkuvString run;
     bool runFlag = false;
-    Loc refLoc; // the '&' of the reference being read in content
+    Place refLoc; // the '&' of the reference being read in content
 
     // Working values of the declarations.
     CkuvString declElement, declAttribute, declName, declPublic;
     bool declParameter = false;
     bool declKnown = false;
-    Loc extIdEnd;  // where an external identifier ended
-    Loc valueLoc;  // the first character of a value of the XML declaration
-    Loc badLoc;    // the first character of a version that is none
-    Loc badLoc2;   // a '?' in a value of the XML declaration
+    Place extIdEnd;  // where an external identifier ended
+    Place valueLoc;  // the first character of a value of the XML declaration
+    Place badLoc;    // the first character of a version that is none
+    Place badLoc2;   // a '?' in a value of the XML declaration
     bool badSeen = false;
     int xmlStep = 0;
 
@@ -472,11 +492,11 @@ public:
     Step declEndFn(Frame &f);
 
     // Reports and rules shared by them.
-    Step reportRun(const Loc &at);
+    Step reportRun(const Place &at);
     Step flushEntityEnds();
     Step reportPI();
     Step reportComment();
-    Step startTagEnd(bool empty, const Loc &at);
+    Step startTagEnd(bool empty, const Place &at);
     Step reportEnd(const CkuvString &qname);
     Step skipped(const CkuvString &name, bool inContent);
     Step enterEntity(const CkuvString &name, size_t units);

@@ -13,7 +13,7 @@ namespace Zarvik {
 
 typedef CkuvXmlSimpleReaderPrivate::Step Step;
 typedef CkuvXmlSimpleReaderPrivate::Frame Frame;
-typedef CkuvXmlSimpleReaderPrivate::Loc Loc;
+typedef CkuvXmlSimpleReaderPrivate::Place Place;
 
 static inline bool oneOf(char16_t ch, const char *set)
 {
@@ -891,7 +891,7 @@ Step CkuvXmlSimpleReaderPrivate::peReferenceFn(Frame &f)
     }
     if (enterEntity(CkuvString("%") + name, size_t(text.size())) != SDone)
         return SErr;
-    const Loc semicolon = here();
+    const Place semicolon = here();
     advance();
     if (f.a == 2) {
         text.replace(CkuvChar('"'), CkuvString("&quot;"));

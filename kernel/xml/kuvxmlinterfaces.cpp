@@ -451,14 +451,14 @@ CkuvXmlSimpleReaderLocator::~CkuvXmlSimpleReaderLocator() = default;
 
 int CkuvXmlSimpleReaderLocator::columnNumber() const
 {
-    const CkuvXmlSimpleReaderPrivate *d = reader->d;
-    return d->located ? d->curLoc.col + 1 : -1;
+    CkuvXmlSimpleReaderPrivate *d = reader->d;
+    return d->located ? d->locOf(d->curLoc).col + 1 : -1;
 }
 
 int CkuvXmlSimpleReaderLocator::lineNumber() const
 {
-    const CkuvXmlSimpleReaderPrivate *d = reader->d;
-    return d->located ? d->curLoc.line + 1 : -1;
+    CkuvXmlSimpleReaderPrivate *d = reader->d;
+    return d->located ? d->locOf(d->curLoc).line + 1 : -1;
 }
 
 // ---------------------------------------------------------------- namespaces

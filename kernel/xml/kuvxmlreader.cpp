@@ -22,6 +22,7 @@ namespace Zarvik {
 typedef CkuvXmlSimpleReaderPrivate::Step Step;
 typedef CkuvXmlSimpleReaderPrivate::Frame Frame;
 typedef CkuvXmlSimpleReaderPrivate::Loc Loc;
+typedef CkuvXmlSimpleReaderPrivate::Place Place;
 
 const char *const CkuvXmlSimpleReader::NamespacesFeature = "http://xml.org/sax/features/namespaces";
 const char *const CkuvXmlSimpleReader::NamespacePrefixesFeature = "http://xml.org/sax/features/namespace-prefixes";
@@ -168,6 +169,7 @@ bool CkuvXmlSimpleReaderPrivate::sourceHoldsBytes() const
 // has been located already.
 void CkuvXmlSimpleReaderPrivate::discardRead()
 {
+    countPlaces(base + static_cast<long long>(pos));
     advanceLoc(base + static_cast<long long>(pos));
     const size_t done = std::min(pos, size_t(locOff - base));
     buf.erase(0, done);
@@ -206,8 +208,34 @@ void CkuvXmlSimpleReaderPrivate::advanceLoc(long long off)
     }
 }
 
+void CkuvXmlSimpleReaderPrivate::countPlaces(long long upTo)
+{
+    Place *const kept[] = {&curLoc, &tagLoc, &attrLoc, &refLoc, &entLoc, &extIdEnd, &valueLoc, &badLoc, &badLoc2};
+    for (;;) {
+        Place *first = nullptr;
+        for (Place *k : kept)
+            if (k->off >= 0 && k->off <= upTo && (!first || k->off < first->off))
+                first = k;
+        if (!first)
+            return;
+        const long long off = first->off;
+        advanceLoc(off);
+        Loc at;
+        if (off > locOff) {
+            at.line = locLine + 1;
+        } else {
+            at.line = locLine;
+            at.col = locCol;
+        }
+        for (Place *k : kept)
+            if (k->off == off)
+                *k = Place{-1, at};
+    }
+}
+
 Loc CkuvXmlSimpleReaderPrivate::locAt(long long off)
 {
+    countPlaces(off);
     if (off >= locOff && off >= base)
         advanceLoc(off);
     Loc at;
@@ -220,23 +248,61 @@ Loc CkuvXmlSimpleReaderPrivate::locAt(long long off)
     return at;
 }
 
-Loc CkuvXmlSimpleReaderPrivate::here()
+static inline bool nameChar(char16_t ch)
+{
+    return ch < 128 ? nameCharTable[ch] != 2 : kuvXmlNameClass(ch) != 2;
+}
+
+bool CkuvXmlSimpleReaderPrivate::quickName(std::u16string &out)
+{
+    const char16_t *s;
+    size_t p, n;
+    source(s, p, n);
+    size_t k = p + 1;
+    while (k < n && nameChar(s[k]))
+        ++k;
+    if (k >= n)
+        return false;
+    out.assign(s + p, k - p);
+    consume(k - p);
+    return true;
+}
+
+bool CkuvXmlSimpleReaderPrivate::quickValue(CkuvString &out)
+{
+    const char16_t *s;
+    size_t p, n;
+    source(s, p, n);
+    const char16_t quote = s[p];
+    if (quote != '"' && quote != '\'')
+        return false;
+    size_t k = p + 1;
+    while (k < n && s[k] != quote && s[k] != '&' && s[k] != '<')
+        ++k;
+    if (k >= n || s[k] != quote)
+        return false;
+    out = CkuvString(reinterpret_cast<const CkuvChar *>(s + p + 1), int(k - p - 1));
+    consume(k + 1 - p);
+    return true;
+}
+
+Place CkuvXmlSimpleReaderPrivate::here()
 {
     char16_t ch = 0;
     if (!peek(ch))
         return endLoc();
-    return ents.empty() ? locAt(base + static_cast<long long>(pos)) : entLoc;
+    return ents.empty() ? Place{base + static_cast<long long>(pos), Loc()} : entLoc;
 }
 
-Loc CkuvXmlSimpleReaderPrivate::afterLoc()
+Place CkuvXmlSimpleReaderPrivate::afterLoc()
 {
-    return lastFromEnt ? entLoc : locAt(base + static_cast<long long>(pos));
+    return lastFromEnt ? entLoc : Place{base + static_cast<long long>(pos), Loc()};
 }
 
 // ---------------------------------------------------------------- expansions
 
 void CkuvXmlSimpleReaderPrivate::pushEntity(const CkuvString &text, const CkuvString &name, bool reportEnd,
-                                            const Loc &semicolon)
+                                            const Place &semicolon)
 {
     if (ents.empty())
         entLoc = semicolon;
@@ -248,7 +314,7 @@ void CkuvXmlSimpleReaderPrivate::popEntity()
 {
     Entity &e = ents.back();
     if (e.reportEnd)
-        pendingEnds.push_back(EntityEnd{e.order, e.name, !atItemBoundary, entLoc});
+        pendingEnds.push_back(EntityEnd{e.order, e.name, !atItemBoundary, locOf(entLoc)});
     ents.pop_back();
 }
 
@@ -293,7 +359,7 @@ Step CkuvXmlSimpleReaderPrivate::flushEntityEnds()
     std::vector<EntityEnd> ends(pendingEnds.begin(), pendingEnds.begin() + static_cast<long>(due));
     pendingEnds.erase(pendingEnds.begin(), pendingEnds.begin() + static_cast<long>(due));
     for (const EntityEnd &end : ends) {
-        const Loc at = end.inItem ? afterLoc() : end.at;
+        const Place at = end.inItem ? afterLoc() : Place{-1, end.at};
         if (reportRun(at) != SDone)
             return SErr;
         if (lexicalHnd) {
@@ -312,19 +378,20 @@ void CkuvXmlSimpleReaderPrivate::reportParseError(const CkuvString &message)
     error = message;
     if (errorHnd) {
         CkuvString text = message.isNull() ? CkuvString(XMLERR_NOERROR) : message;
-        CkuvXmlParseException exception(text, curLoc.col + 1, curLoc.line + 1, CkuvString(""), CkuvString(""));
+        const Loc at = locOf(curLoc);
+        CkuvXmlParseException exception(text, at.col + 1, at.line + 1, CkuvString(""), CkuvString(""));
         errorHnd->fatalError(exception);
     }
 }
 
-Step CkuvXmlSimpleReaderPrivate::failText(const CkuvString &message, const Loc &at)
+Step CkuvXmlSimpleReaderPrivate::failText(const CkuvString &message, const Place &at)
 {
     setLoc(at);
     reportParseError(message);
     return SErr;
 }
 
-Step CkuvXmlSimpleReaderPrivate::fail(const char *message, const Loc &at)
+Step CkuvXmlSimpleReaderPrivate::fail(const char *message, const Place &at)
 {
     return failText(CkuvString(message), at);
 }
@@ -442,7 +509,7 @@ bool CkuvXmlSimpleReaderPrivate::parseBegin(bool incrementalParse)
     locOff = 0;
     locLine = 0;
     locCol = 0;
-    curLoc = Loc();
+    curLoc = Place();
     located = true;
     ents.clear();
     pendingEnds.clear();
@@ -894,7 +961,7 @@ Step CkuvXmlSimpleReaderPrivate::piFn(Frame &f)
 Step CkuvXmlSimpleReaderPrivate::xmlDeclAttribute()
 {
     const CkuvString value = kuvXmlText(strBuf);
-    const Loc behind = afterLoc();
+    const Place behind = afterLoc();
     if (xmlStep == 0) {
         if (attrName != CkuvString("version"))
             return fail(XMLERR_VERSIONEXPECTED, behind);
@@ -1112,7 +1179,9 @@ Step CkuvXmlSimpleReaderPrivate::resolveExternal(const CkuvString &pub, const Ck
 }
 
 // A reference to the entity named in the reference buffer, complete at its
-// ';' (not yet read).
+// ';' (not yet read): in content (context 0), an attribute value (1), an
+// entity value (2) or between declarations (3; no caller reads general
+// references there).
 Step CkuvXmlSimpleReaderPrivate::processReference(int context)
 {
     const CkuvString name = intern(refBuf);
@@ -1144,6 +1213,8 @@ Step CkuvXmlSimpleReaderPrivate::processReference(int context)
     bool found = false;
     auto it = entities.find(name);
     if (it != entities.end()) {
+        if (context == 3)
+            return failHere(XMLERR_INTERNALGENERALENTITYINDTD);
         text = it->second;
         found = true;
     } else {
@@ -1153,6 +1224,8 @@ Step CkuvXmlSimpleReaderPrivate::processReference(int context)
                 return failHere(XMLERR_UNPARSEDENTITYREFERENCE);
             if (context == 1)
                 return failHere(XMLERR_EXTERNALGENERALENTITYINAV);
+            if (context == 3)
+                return failHere(XMLERR_EXTERNALGENERALENTITYINDTD);
             if (resolveExternal(ext->second.publicId, ext->second.systemId, found, text) != SDone)
                 return SErr;
         }
@@ -1168,7 +1241,7 @@ Step CkuvXmlSimpleReaderPrivate::processReference(int context)
     }
     if (enterEntity(name, size_t(text.size())) != SDone)
         return SErr;
-    const Loc semicolon = here();
+    const Place semicolon = here();
     const bool reportEnd = context == 0 && reportEntities;
     if (reportEnd && lexicalHnd) {
         setLoc(semicolon);
@@ -1315,7 +1388,7 @@ void CkuvXmlSimpleReaderPrivate::processName(const CkuvString &qname, bool isAtt
 
 // The start tag is whole (at its '>', or at the '/' of "/>"): its names are
 // resolved with every declaration of the tag, then it is reported.
-Step CkuvXmlSimpleReaderPrivate::startTagEnd(bool empty, const Loc &at)
+Step CkuvXmlSimpleReaderPrivate::startTagEnd(bool empty, const Place &at)
 {
     std::vector<CkuvXmlAttributes::Attribute> &list = attributes.entries;
     setLoc(at);
@@ -1421,6 +1494,10 @@ Step CkuvXmlSimpleReaderPrivate::elementFn(Frame &f)
             if (kuvXmlNameClass(ch) != 0)
                 return failHere(XMLERR_ERRORPARSINGELEMENT);
             tagLoc = here();
+            if (quickName(nameBuf)) {
+                f.state = Named;
+                break;
+            }
             return call(f, Named, FName, 0);
         case Named:
             if (tags.size() >= size_t(CkuvXmlSimpleReader::MaxElementDepth))
@@ -1460,17 +1537,38 @@ Step CkuvXmlSimpleReaderPrivate::elementFn(Frame &f)
             if (kuvXmlNameClass(ch) != 0 || (f.state == Between && f.b == 0))
                 return failHere(XMLERR_ERRORPARSINGELEMENT);
             attrLoc = here();
+            if (quickName(nameBuf)) {
+                f.state = AttributeNamed;
+                break;
+            }
             return call(f, AttributeNamed, FName, 0);
         case AttributeNamed:
             attrName = intern(nameBuf);
+            // Most often '=' and the quote follow at once.
+            if (peek(ch) && ch == '=') {
+                advance();
+                f.state = Value;
+                if (peek(ch) && (ch == '"' || ch == '\''))
+                    break;
+                frames.push_back(Frame{FEquals, 1, 0, 0});
+                return SCall;
+            }
             return call(f, Value, FEquals);
         case Value:
+            if (!peek(ch))
+                return needMore();
+            attrQuick = quickValue(attrValue);
+            if (attrQuick) {
+                f.state = Valued;
+                break;
+            }
             return call(f, Valued, FAttValue);
         case Valued:
             if (attributeSeen(attrName))
                 return fail(XMLERR_DUPLICATEATTRIBUTE, attrLoc);
-            attributes.entries.push_back(
-                CkuvXmlAttributes::Attribute{attrName, CkuvString(), CkuvString(), kuvXmlText(strBuf)});
+            attributes.entries.push_back(CkuvXmlAttributes::Attribute{
+                std::move(attrName), CkuvString(), CkuvString(), attrQuick ? std::move(attrValue) : kuvXmlText(strBuf)});
+            attrQuick = false;
             ++f.b;
             f.state = Between;
             break;
@@ -1486,6 +1584,10 @@ Step CkuvXmlSimpleReaderPrivate::elementFn(Frame &f)
         case EndName:
             if (kuvXmlNameClass(ch) != 0)
                 return failHere(XMLERR_ERRORPARSINGELEMENT);
+            if (quickName(nameBuf)) {
+                f.state = EndNamed;
+                break;
+            }
             return call(f, EndNamed, FName, 0);
         case EndNamed: {
             if (!peek(ch))
@@ -1510,7 +1612,7 @@ Step CkuvXmlSimpleReaderPrivate::elementFn(Frame &f)
 
 // ---------------------------------------------------------------- content
 
-Step CkuvXmlSimpleReaderPrivate::reportRun(const Loc &at)
+Step CkuvXmlSimpleReaderPrivate::reportRun(const Place &at)
 {
     if (runFlag && contentHnd && !(reportWhitespaceCharData == false && whitespaceOnly(run))) {
         setLoc(at);

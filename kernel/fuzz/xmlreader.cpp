@@ -47,10 +47,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // One reading in pieces: after each piece the calls have reported what the
     // first call of a parse of all that has come reports, each event in the
     // call that brings its place; a few cuts, with features from the input.
+    // (An empty piece is data that has ended: it may end the document.)
     std::vector<int> few;
-    for (size_t k = 1; k + 1 < size && few.size() < 4; k += 1 + data[k] % 61)
-        few.push_back(std::min(text.size(), int(k)));
-    few.push_back(text.size());
+    for (size_t k = 1; k < size_t(text.size()) && few.size() < 4; k += 1 + data[k] % 61)
+        few.push_back(int(k));
+    if (few.empty() || few.back() < text.size())
+        few.push_back(text.size());
     kuvtest::ReadOptions options;
     options.namespaces = size > 1 && data[1] % 2;
     options.entities = size > 2 && data[2] % 3 == 0;

@@ -409,7 +409,7 @@ inline std::string firstCalls(const std::vector<std::string> &calls, size_t coun
     return out + splitResult(calls[std::min(count, calls.size()) - 1]).second;
 }
 
-// Whether feeding text in the pieces that end at cuts reads as one reading
+// Whether feeding text in the (non-empty) pieces that end at cuts reads as one reading
 // does: after each piece the calls have reported exactly what the first
 // call of a parse of all that has come reports (the same events in the same
 // order, the same error at the same place), and all calls together what a

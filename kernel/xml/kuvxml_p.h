@@ -208,6 +208,7 @@ public:
     // The places the reader keeps are counted before the counting passes
     // them, so that the text before can be dropped.
     void countPlaces(long long upTo);
+    Loc countTo(long long off);
 
     // ------------------------------------------------------------ expansions
     struct Entity {

@@ -208,6 +208,21 @@ void CkuvXmlSimpleReaderPrivate::advanceLoc(long long off)
     }
 }
 
+// Counts lines and columns up to off, a place that has come.
+Loc CkuvXmlSimpleReaderPrivate::countTo(long long off)
+{
+    if (off >= locOff && off >= base)
+        advanceLoc(off);
+    Loc at;
+    if (off > locOff) {
+        at.line = locLine + 1;
+    } else {
+        at.line = locLine;
+        at.col = locCol;
+    }
+    return at;
+}
+
 void CkuvXmlSimpleReaderPrivate::countPlaces(long long upTo)
 {
     Place *const kept[] = {&curLoc, &tagLoc, &attrLoc, &refLoc, &entLoc, &extIdEnd, &valueLoc, &badLoc, &badLoc2};
@@ -219,14 +234,7 @@ void CkuvXmlSimpleReaderPrivate::countPlaces(long long upTo)
         if (!first)
             return;
         const long long off = first->off;
-        advanceLoc(off);
-        Loc at;
-        if (off > locOff) {
-            at.line = locLine + 1;
-        } else {
-            at.line = locLine;
-            at.col = locCol;
-        }
+        const Loc at = countTo(off);
         for (Place *k : kept)
             if (k->off == off)
                 *k = Place{-1, at};
@@ -236,16 +244,7 @@ void CkuvXmlSimpleReaderPrivate::countPlaces(long long upTo)
 Loc CkuvXmlSimpleReaderPrivate::locAt(long long off)
 {
     countPlaces(off);
-    if (off >= locOff && off >= base)
-        advanceLoc(off);
-    Loc at;
-    if (off > locOff) {
-        at.line = locLine + 1;
-    } else {
-        at.line = locLine;
-        at.col = locCol;
-    }
-    return at;
+    return countTo(off);
 }
 
 static inline bool nameChar(char16_t ch)

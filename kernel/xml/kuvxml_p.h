@@ -421,7 +421,7 @@ public:
     // Buffers of names, references and strings.
     std::u16string nameBuf, refBuf, strBuf;
     CkuvString nameCache[256];
-    CkuvString intern(const std::u16string &s);
+    const CkuvString &intern(const std::u16string &s);
 
     // The instruction read last was the XML declaration.
     bool piXml = false;
@@ -438,11 +438,10 @@ public:
     CkuvXmlAttributes attributes;
     CkuvXmlNamespaceSupport namespaceSupport;
     std::unordered_set<std::u16string> attributeNames;
-    bool attributeSeen(const CkuvString &name);
-    CkuvString tagName; // of the start tag being read
-    Place tagLoc;  // its name
+    bool attributeSeen(const CkuvString &name, size_t count);
+    Place tagLoc;  // the name of the start tag being read
     Place attrLoc; // the name of the attribute being read
-    CkuvString attrName;
+    CkuvString attrName; // of a pseudo-attribute of the XML declaration
     CkuvString attrValue; // read at once, or empty and the string buffer holds it
     bool attrQuick = false;
 
@@ -497,7 +496,7 @@ public:
     Step flushEntityEnds();
     Step reportPI();
     Step reportComment();
-    Step startTagEnd(bool empty, const Place &at);
+    Step startTagEnd(bool empty, const Place &at, size_t count);
     Step reportEnd(const CkuvString &qname);
     Step skipped(const CkuvString &name, bool inContent);
     Step enterEntity(const CkuvString &name, size_t units);

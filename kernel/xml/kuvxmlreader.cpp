@@ -305,8 +305,15 @@ void CkuvXmlSimpleReaderPrivate::pushEntity(const CkuvString &text, const CkuvSt
 {
     if (ents.empty())
         entLoc = semicolon;
-    ents.push_back(Entity{text, reinterpret_cast<const char16_t *>(text.unicode()), size_t(text.size()), 0, name,
-                          ++entityOrder, reportEnd});
+    ents.emplace_back();
+    Entity &e = ents.back();
+    e.text = text;
+    e.s = reinterpret_cast<const char16_t *>(e.text.unicode());
+    e.n = size_t(text.size());
+    e.p = 0;
+    e.name = name;
+    e.order = ++entityOrder;
+    e.reportEnd = reportEnd;
 }
 
 void CkuvXmlSimpleReaderPrivate::popEntity()
@@ -653,11 +660,12 @@ Step CkuvXmlSimpleReaderPrivate::miscFn(Frame &f)
 
 // ---------------------------------------------------------------- names and keywords
 
-CkuvString CkuvXmlSimpleReaderPrivate::intern(const std::u16string &s)
+const CkuvString &CkuvXmlSimpleReaderPrivate::intern(const std::u16string &s)
 {
+    static const CkuvString empty("");
     const size_t len = s.size();
     if (len == 0)
-        return CkuvString("");
+        return empty;
     const char16_t *p = s.data();
     unsigned h = unsigned(len) * 31u + p[0] * 7u + p[len - 1] * 3u + p[len / 2];
     CkuvString &slot = nameCache[h & 255u];
@@ -1033,17 +1041,17 @@ static bool appendCodePoint(std::u16string &out, unsigned long long code)
     return true;
 }
 
-static char16_t predefined(const CkuvString &name)
+static char16_t predefined(const std::u16string &name)
 {
-    if (name == CkuvLatin1String("amp"))
+    if (name == u"amp")
         return '&';
-    if (name == CkuvLatin1String("lt"))
+    if (name == u"lt")
         return '<';
-    if (name == CkuvLatin1String("gt"))
+    if (name == u"gt")
         return '>';
-    if (name == CkuvLatin1String("apos"))
+    if (name == u"apos")
         return '\'';
-    if (name == CkuvLatin1String("quot"))
+    if (name == u"quot")
         return '"';
     return 0;
 }
@@ -1075,6 +1083,10 @@ Step CkuvXmlSimpleReaderPrivate::referenceFn(Frame &f)
                 return failHere(XMLERR_ERRORPARSINGREFERENCE);
             if (kuvXmlNameClass(ch) != 0)
                 return failHere(XMLERR_LETTEREXPECTED);
+            if (quickName(refBuf)) {
+                f.state = Named;
+                break;
+            }
             return call(f, Named, FName, 1);
         case Hash:
             f.b = ch == 'x';
@@ -1183,7 +1195,6 @@ Step CkuvXmlSimpleReaderPrivate::resolveExternal(const CkuvString &pub, const Ck
 // references there).
 Step CkuvXmlSimpleReaderPrivate::processReference(int context)
 {
-    const CkuvString name = intern(refBuf);
     if (context == 2) {
         // In an entity value general references stay as they are.
         strBuf += u'&';
@@ -1198,7 +1209,7 @@ Step CkuvXmlSimpleReaderPrivate::processReference(int context)
         if (!runFlag)
             run.clear();
     }
-    if (const char16_t ch = predefined(name)) {
+    if (const char16_t ch = predefined(refBuf)) {
         if (context == 0) {
             run.append(CkuvChar(kuint16(ch)));
             runFlag = true;
@@ -1208,6 +1219,7 @@ Step CkuvXmlSimpleReaderPrivate::processReference(int context)
         advance();
         return SDone;
     }
+    const CkuvString name = intern(refBuf);
     CkuvString text;
     bool found = false;
     auto it = entities.find(name);
@@ -1248,7 +1260,7 @@ Step CkuvXmlSimpleReaderPrivate::processReference(int context)
             return refused(lexicalHnd->errorString());
     }
     advance();
-    if (context == 1) {
+    if (context == 1 && (text.contains(CkuvChar('"')) || text.contains(CkuvChar('\'')))) {
         // Read in a literal, its quotes cannot end the value.
         text.replace(CkuvChar('"'), CkuvString("&quot;"));
         text.replace(CkuvChar('\''), CkuvString("&apos;"));
@@ -1324,6 +1336,13 @@ Step CkuvXmlSimpleReaderPrivate::equalsFn(Frame &f)
 
 // ---------------------------------------------------------------- elements
 
+// The URI and local name of a name read without namespaces.
+static const CkuvString &nullString()
+{
+    static const CkuvString null;
+    return null;
+}
+
 // With namespaces a name holds at most a prefix and a local part that are
 // both names themselves: ":a", "a:" and "a:1" cannot be written back.
 static bool qualifiedNameOk(const CkuvString &name)
@@ -1346,21 +1365,23 @@ static bool isDeclaration(const CkuvString &name)
            && n[4] == CkuvChar('s') && (len == 5 || n[5] == CkuvChar(':'));
 }
 
-// Whether an attribute of the tag being read is named name; the names go
-// into a table once the list is long, so that a tag's check stays linear.
-bool CkuvXmlSimpleReaderPrivate::attributeSeen(const CkuvString &name)
+// Whether one of the first count attributes of the tag being read is named
+// name; the names go into a table once the list is long, so that a tag's
+// check stays linear.
+bool CkuvXmlSimpleReaderPrivate::attributeSeen(const CkuvString &name, size_t count)
 {
     const std::vector<CkuvXmlAttributes::Attribute> &list = attributes.entries;
     constexpr size_t Few = 16;
-    if (list.size() < Few) {
-        for (const CkuvXmlAttributes::Attribute &other : list)
-            if (other.qname == name)
+    if (count < Few) {
+        for (size_t k = 0; k < count; ++k)
+            if (list[k].qname == name)
                 return true;
         return false;
     }
     if (attributeNames.empty())
-        for (const CkuvXmlAttributes::Attribute &other : list)
-            attributeNames.emplace(reinterpret_cast<const char16_t *>(other.qname.unicode()), size_t(other.qname.size()));
+        for (size_t k = 0; k < count; ++k)
+            attributeNames.emplace(reinterpret_cast<const char16_t *>(list[k].qname.unicode()),
+                                   size_t(list[k].qname.size()));
     return !attributeNames.emplace(reinterpret_cast<const char16_t *>(name.unicode()), size_t(name.size())).second;
 }
 
@@ -1385,11 +1406,14 @@ void CkuvXmlSimpleReaderPrivate::processName(const CkuvString &qname, bool isAtt
     local = qname;
 }
 
-// The start tag is whole (at its '>', or at the '/' of "/>"): its names are
-// resolved with every declaration of the tag, then it is reported.
-Step CkuvXmlSimpleReaderPrivate::startTagEnd(bool empty, const Place &at)
+// The start tag is whole (at its '>', or at the '/' of "/>") with count
+// attributes: its names are resolved with every declaration of the tag,
+// then it is reported.
+Step CkuvXmlSimpleReaderPrivate::startTagEnd(bool empty, const Place &at, size_t count)
 {
     std::vector<CkuvXmlAttributes::Attribute> &list = attributes.entries;
+    list.resize(count);
+    const CkuvString &tagName = tags.back();
     setLoc(at);
     if (useNamespaces) {
         bool ok = qualifiedNameOk(tagName);
@@ -1398,7 +1422,6 @@ Step CkuvXmlSimpleReaderPrivate::startTagEnd(bool empty, const Place &at)
         if (!ok)
             return fail(XMLERR_ERRORPARSINGELEMENT, tagLoc);
     }
-    tags.push_back(tagName);
     if (useNamespaces) {
         bool declares = false;
         for (const CkuvXmlAttributes::Attribute &a : list)
@@ -1435,16 +1458,22 @@ Step CkuvXmlSimpleReaderPrivate::startTagEnd(bool empty, const Place &at)
         }
     }
     if (contentHnd) {
-        CkuvString uri, local;
-        if (useNamespaces)
+        bool ok;
+        if (useNamespaces) {
+            CkuvString uri, local;
             processName(tagName, false, uri, local);
-        if (!contentHnd->startElement(uri, local, tagName, attributes))
+            ok = contentHnd->startElement(uri, local, tagName, attributes);
+        } else {
+            ok = contentHnd->startElement(nullString(), nullString(), tagName, attributes);
+        }
+        if (!ok)
             return refused(contentHnd->errorString());
     }
     if (!empty)
         return SDone;
+    const CkuvString name = std::move(tags.back());
     tags.pop_back();
-    return reportEnd(tagName);
+    return reportEnd(name);
 }
 
 // endElement, then endPrefixMapping for each prefix the element declared;
@@ -1461,10 +1490,15 @@ Step CkuvXmlSimpleReaderPrivate::reportEnd(const CkuvString &qname)
             namespaceSupport.popContext();
         return SDone;
     }
-    CkuvString uri, local;
-    if (useNamespaces)
+    bool ok;
+    if (useNamespaces) {
+        CkuvString uri, local;
         processName(qname, false, uri, local);
-    if (!contentHnd->endElement(uri, local, qname))
+        ok = contentHnd->endElement(uri, local, qname);
+    } else {
+        ok = contentHnd->endElement(nullString(), nullString(), qname);
+    }
+    if (!ok)
         return refused(contentHnd->errorString());
     if (pushed) {
         CkuvStringList before = namespaceSupport.prefixes();
@@ -1501,9 +1535,9 @@ Step CkuvXmlSimpleReaderPrivate::elementFn(Frame &f)
         case Named:
             if (tags.size() >= size_t(CkuvXmlSimpleReader::MaxElementDepth))
                 return fail(XMLERR_TOODEEP, tagLoc);
-            tagName = intern(nameBuf);
-            attributes.entries.clear();
-            // A large table goes, rather than being cleared bucket by bucket
+            tags.push_back(intern(nameBuf));
+            // The entries of the list are used again (f.b counts them). A
+            // large table goes, rather than being cleared bucket by bucket
             // for every tag after it.
             if (!attributeNames.empty())
                 attributeNames = std::unordered_set<std::u16string>();
@@ -1519,14 +1553,14 @@ Step CkuvXmlSimpleReaderPrivate::elementFn(Frame &f)
                 break;
             }
             if (ch == '>') {
-                if (startTagEnd(false, here()) != SDone)
+                if (startTagEnd(false, here(), size_t(f.b)) != SDone)
                     return SErr;
                 advance();
                 return call(f, Content, FContent);
             }
             if (ch == '/') {
                 // Reported at the '/': what follows it is judged after.
-                if (startTagEnd(true, here()) != SDone)
+                if (startTagEnd(true, here(), size_t(f.b)) != SDone)
                     return SErr;
                 advance();
                 f.state = Slash;
@@ -1542,7 +1576,7 @@ Step CkuvXmlSimpleReaderPrivate::elementFn(Frame &f)
             }
             return call(f, AttributeNamed, FName, 0);
         case AttributeNamed:
-            attrName = intern(nameBuf);
+            // (The name stays in the name buffer until its value is read.)
             // Most often '=' and the quote follow at once.
             if (peek(ch) && ch == '=') {
                 advance();
@@ -1562,15 +1596,26 @@ Step CkuvXmlSimpleReaderPrivate::elementFn(Frame &f)
                 break;
             }
             return call(f, Valued, FAttValue);
-        case Valued:
-            if (attributeSeen(attrName))
+        case Valued: {
+            const CkuvString &attrName = intern(nameBuf);
+            if (attributeSeen(attrName, size_t(f.b)))
                 return fail(XMLERR_DUPLICATEATTRIBUTE, attrLoc);
-            attributes.entries.push_back(CkuvXmlAttributes::Attribute{
-                std::move(attrName), CkuvString(), CkuvString(), attrQuick ? std::move(attrValue) : kuvXmlText(strBuf)});
+            std::vector<CkuvXmlAttributes::Attribute> &list = attributes.entries;
+            if (size_t(f.b) == list.size())
+                list.emplace_back();
+            CkuvXmlAttributes::Attribute &a = list[size_t(f.b)];
+            a.qname = attrName;
+            a.uri.clear();
+            a.localName.clear();
+            if (attrQuick)
+                a.value = std::move(attrValue);
+            else
+                a.value = kuvXmlText(strBuf);
             attrQuick = false;
             ++f.b;
             f.state = Between;
             break;
+        }
         case Slash:
             if (ch != '>')
                 return failHere(XMLERR_ERRORPARSINGELEMENT);
@@ -1591,9 +1636,10 @@ Step CkuvXmlSimpleReaderPrivate::elementFn(Frame &f)
         case EndNamed: {
             if (!peek(ch))
                 return needMore();
-            const CkuvString name = intern(nameBuf);
-            if (tags.empty() || tags.back() != name)
+            if (tags.empty() || size_t(tags.back().size()) != nameBuf.size()
+                || std::memcmp(tags.back().unicode(), nameBuf.data(), nameBuf.size() * 2) != 0)
                 return failHere(XMLERR_TAGMISMATCH);
+            const CkuvString name = std::move(tags.back());
             tags.pop_back();
             // The end is reported where the name ends, before any white space.
             setLoc(here());
@@ -1632,7 +1678,7 @@ Step CkuvXmlSimpleReaderPrivate::contentFn(Frame &f)
         char16_t ch = 0;
         switch (f.state) {
         case Item: {
-            if (flushEntityEnds() != SDone)
+            if ((!ents.empty() || !pendingEnds.empty()) && flushEntityEnds() != SDone)
                 return SErr;
             if (!peek(ch))
                 return needMore();

@@ -385,6 +385,10 @@ public:
     Step needMore();
     // Past white space: false when the data ran out first.
     bool skipWs();
+    // A name (a name token with token) into the name buffer, or the reference
+    // buffer with ref: read at once when it ends in the text at hand, else by
+    // a frame; the caller goes on in state then.
+    Step nameInto(Frame &f, int then, bool ref = false, bool token = false);
 
     // ------------------------------------------------------------ errors
     CkuvString error; // null while none has been reported

@@ -111,7 +111,7 @@ Step CkuvXmlSimpleReaderPrivate::doctypeFn(Frame &f)
             publicId.clear();
             systemId.clear();
             startDTDwasReported = false;
-            return call(f, Named, FName, 0);
+            return nameInto(f, Named);
         case Named:
             doctype = kuvXmlText(nameBuf);
             f.a = 0;
@@ -367,7 +367,7 @@ Step CkuvXmlSimpleReaderPrivate::elementDeclFn(Frame &f)
             peek(ch);
             if (oneOf(ch, ">|()#?*+"))
                 return failHere(XMLERR_UNEXPECTEDCHARACTER);
-            return call(f, Named, FName, 0);
+            return nameInto(f, Named);
         case NameSpace:
             if (!skipWs())
                 return needMore();
@@ -418,7 +418,7 @@ Step CkuvXmlSimpleReaderPrivate::elementDeclFn(Frame &f)
             peek(ch);
             if (oneOf(ch, ">|()#?*+"))
                 return failHere(XMLERR_UNEXPECTEDCHARACTER);
-            return call(f, MixedNamed, FName, 0);
+            return nameInto(f, MixedNamed);
         case MixedClosed:
             if (ch != '*')
                 return failHere(XMLERR_UNEXPECTEDCHARACTER);
@@ -456,7 +456,7 @@ Step CkuvXmlSimpleReaderPrivate::choiceSeqFn(Frame &f)
             }
             if (kuvXmlIsWs(ch) || oneOf(ch, ")?*+|,"))
                 return failHere(XMLERR_UNEXPECTEDCHARACTER);
-            return call(f, Particled, FName, 0);
+            return nameInto(f, Particled);
         case Group:
             if (!skipWs())
                 return needMore();
@@ -507,7 +507,7 @@ Step CkuvXmlSimpleReaderPrivate::attlistDeclFn(Frame &f)
         case Space:
             if (!skipWs())
                 return needMore();
-            return call(f, ElementNamed, FName, 0);
+            return nameInto(f, ElementNamed);
         case ElementNamed:
             declElement = kuvXmlText(nameBuf);
             f.state = Definition;
@@ -520,7 +520,7 @@ Step CkuvXmlSimpleReaderPrivate::attlistDeclFn(Frame &f)
                 advance();
                 return SDone;
             }
-            return call(f, AttributeNamed, FName, 0);
+            return nameInto(f, AttributeNamed);
         case AttributeNamed:
             declAttribute = kuvXmlText(nameBuf);
             if (!kuvXmlIsWs(ch))
@@ -640,7 +640,7 @@ Step CkuvXmlSimpleReaderPrivate::nameListFn(Frame &f)
         case Item:
             if (!skipWs())
                 return needMore();
-            return call(f, Named, FName, 0, f.a);
+            return nameInto(f, Named, false, f.a != 0);
         default: {
             if (!skipWs())
                 return needMore();
@@ -724,7 +724,7 @@ Step CkuvXmlSimpleReaderPrivate::entityDeclFn(Frame &f)
             f.state = Name;
             break;
         case Name:
-            return call(f, Named, FName, 0);
+            return nameInto(f, Named);
         case NameSpace:
             if (f.b == 0) {
                 declName = kuvXmlText(nameBuf);
@@ -786,7 +786,7 @@ Step CkuvXmlSimpleReaderPrivate::entityDeclFn(Frame &f)
                 return failHere(XMLERR_LETTEREXPECTED);
             return call(f, NDataSpace, FString, KwNData, MsgLetter);
         case NDataSpace:
-            return call(f, Notated, FName, 0);
+            return nameInto(f, Notated);
         case Notated:
             if (!declKnown) {
                 const CkuvString notation = kuvXmlText(nameBuf);
@@ -820,7 +820,7 @@ Step CkuvXmlSimpleReaderPrivate::notationDeclFn(Frame &f)
             // A '>' where the name belongs is a character out of place.
             if (ch == '>')
                 return failHere(XMLERR_UNEXPECTEDCHARACTER);
-            return call(f, Named, FName, 0);
+            return nameInto(f, Named);
         case Named:
             declName = kuvXmlText(nameBuf);
             if (!kuvXmlIsWs(ch) && ch != '>')
@@ -864,7 +864,7 @@ Step CkuvXmlSimpleReaderPrivate::peReferenceFn(Frame &f)
     case Percent:
         if (kuvXmlNameClass(ch) != 0)
             return failHere(XMLERR_LETTEREXPECTED);
-        return call(f, Named, FName, 1);
+        return nameInto(f, Named, true);
     default:
         break;
     }

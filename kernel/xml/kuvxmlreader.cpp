@@ -267,6 +267,21 @@ bool CkuvXmlSimpleReaderPrivate::quickName(std::u16string &out)
     return true;
 }
 
+Step CkuvXmlSimpleReaderPrivate::nameInto(Frame &f, int then, bool ref, bool token)
+{
+    char16_t ch = 0;
+    if (peek(ch)) {
+        const int cls = kuvXmlNameClass(ch);
+        if (token ? cls == 2 : cls != 0)
+            return failHere(XMLERR_LETTEREXPECTED);
+        if (quickName(ref ? refBuf : nameBuf)) {
+            f.state = then;
+            return SCall;
+        }
+    }
+    return call(f, then, FName, ref ? 1 : 0, token ? 1 : 0);
+}
+
 bool CkuvXmlSimpleReaderPrivate::quickValue(CkuvString &out)
 {
     const char16_t *s;
@@ -764,11 +779,12 @@ Step CkuvXmlSimpleReaderPrivate::commentFn(Frame &f)
                 strBuf.clear();
             break;
         case 2: {
+            // A dash that another character follows is text.
             const char16_t *s;
             size_t p, n;
             source(s, p, n);
             size_t k = p;
-            while (k < n && s[k] != '-')
+            while (k < n && (s[k] != '-' || (k + 1 < n && s[k + 1] != '-')))
                 ++k;
             strBuf.append(s + p, k - p);
             consume(k - p);
@@ -822,7 +838,7 @@ Step CkuvXmlSimpleReaderPrivate::piFn(Frame &f)
         case Target:
             if (kuvXmlNameClass(ch) != 0)
                 return failHere(XMLERR_UNEXPECTEDCHARACTER);
-            return call(f, Targeted, FName, 0);
+            return nameInto(f, Targeted);
         case Targeted: {
             bool xml = nameBuf.size() == 3;
             for (size_t k = 0; xml && k < 3; ++k)
@@ -857,11 +873,12 @@ Step CkuvXmlSimpleReaderPrivate::piFn(Frame &f)
             f.state = Data;
             break;
         case Data: {
+            // A '?' that a character other than '>' follows is data.
             const char16_t *s;
             size_t p, n;
             source(s, p, n);
             size_t k = p;
-            while (k < n && s[k] != '?')
+            while (k < n && (s[k] != '?' || (k + 1 < n && s[k + 1] != '>')))
                 ++k;
             strBuf.append(s + p, k - p);
             consume(k - p);
@@ -898,7 +915,7 @@ Step CkuvXmlSimpleReaderPrivate::piFn(Frame &f)
             if (!f.b || kuvXmlNameClass(ch) != 0)
                 return failHere(XMLERR_UNEXPECTEDCHARACTER);
             attrLoc = here();
-            return call(f, DeclName, FName, 0);
+            return nameInto(f, DeclName);
         case DeclQuestion:
             // Behind a pseudo-attribute a '?' begins the "?>".
             if (ch != '>')
@@ -1134,8 +1151,6 @@ Step CkuvXmlSimpleReaderPrivate::charReference(int context)
 {
     if (context != 0)
         return appendCodePoint(strBuf, refCode) ? SDone : failHere(XMLERR_ERRORPARSINGREFERENCE);
-    if (reportEntities && runFlag && reportRun(refLoc) != SDone)
-        return SErr;
     if (!runFlag)
         run.clear();
     std::u16string units;
@@ -1203,12 +1218,8 @@ Step CkuvXmlSimpleReaderPrivate::processReference(int context)
         advance();
         return SDone;
     }
-    if (context == 0) {
-        if (reportEntities && runFlag && reportRun(refLoc) != SDone)
-            return SErr;
-        if (!runFlag)
-            run.clear();
-    }
+    if (context == 0 && !runFlag)
+        run.clear();
     if (const char16_t ch = predefined(refBuf)) {
         if (context == 0) {
             run.append(CkuvChar(kuint16(ch)));
@@ -1692,6 +1703,9 @@ Step CkuvXmlSimpleReaderPrivate::contentFn(Frame &f)
                 break;
             }
             if (ch == '&') {
+                // With the ends of entities reported, a reference ends the run.
+                if (reportEntities && reportRun(here()) != SDone)
+                    return SErr;
                 f.b = 0;
                 return call(f, Item, FReference, 0);
             }

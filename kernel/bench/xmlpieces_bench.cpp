@@ -14,7 +14,7 @@
 // or a value of many references after it, and a long entity name before a
 // value of many references; a long value with a skipped and an external
 // parameter entity at its start, and a long declaration that an external
-// parameter entity's text begins.
+// parameter entity's text begins; many tags that an entity's text begins.
 // Goal: fed in pieces, each costs a small constant times its whole read,
 // and twice the document costs about twice as much.
 
@@ -53,7 +53,8 @@ enum Kind {
     CarriedDeclarations,
     EntityNameReferences,
     ResolvedAfterSkipped,
-    ResolvedOpening
+    ResolvedOpening,
+    EntityTags
 };
 
 // Hex digits, name characters all, up to size.
@@ -209,6 +210,13 @@ CkuvString document(int kind, int kb)
     case ResolvedOpening:
         doc = "<!DOCTYPE a [<!ENTITY % r SYSTEM 'r'>%r;" + hexRun(size) + "'>]><a/>";
         break;
+    case EntityTags:
+        // Each reference's text begins a tag that the text after it ends.
+        doc = "<!DOCTYPE r [<!ENTITY s '<a '>]><r>";
+        while (doc.size() < size)
+            doc += "&s;x='1'/>";
+        doc += "</r>";
+        break;
     }
     return CkuvString::fromUtf8(doc.c_str());
 }
@@ -271,7 +279,7 @@ void BM_ReadWholeOrInPieces(benchmark::State &state)
 void kinds(benchmark::internal::Benchmark *b)
 {
     b->ArgNames({"kind", "kb", "piece"});
-    for (int kind = Subset; kind <= ResolvedOpening; ++kind) {
+    for (int kind = Subset; kind <= EntityTags; ++kind) {
         if (kind == Laughs)
             continue;
         for (int kb : {4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048})

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <algorithm>
+#include <map>
 // A handler that writes every reader event as one line of a log, so that
 // tests compare whole event sequences, and helpers to parse whole or in pieces.
 
 #include "tools/xml/kuvxml.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kuvtest {
@@ -24,11 +26,23 @@ public:
     int fatalColumn = 0;
     std::string refuseAt; // an event name that answers false
     bool skippedFlag = false;
+    // With keepPlaces, where the locator stood at each event: its index in
+    // the log, line and column.
+    bool keepPlaces = false;
+    Zarvik::CkuvXmlLocator *locator = nullptr;
+    struct Place {
+        size_t event;
+        int line, column;
+    };
+    std::vector<Place> places;
 
     bool ok(const std::string &event)
     {
+        if (keepPlaces && locator)
+            places.push_back(Place{log.size() - 1, locator->lineNumber(), locator->columnNumber()});
         return event != refuseAt;
     }
+    void setDocumentLocator(Zarvik::CkuvXmlLocator *l) override { locator = l; }
 
     bool startDocument() override
     {
@@ -288,6 +302,159 @@ inline std::string readWithResolver(const Zarvik::CkuvString &text, const std::v
     for (const std::string &line : rec.log)
         out += line + "\n";
     return out + rec.fatal + "@" + std::to_string(rec.fatalLine) + ":" + std::to_string(rec.fatalColumn);
+}
+
+// How a reading by call is done: features, and an event the recorder refuses.
+struct ReadOptions {
+    bool namespaces = false;
+    bool entities = false;   // startEntity and endEntity reported
+    bool whitespace = true;  // white-space-only text reported
+    std::string refuseAt;
+};
+
+// What each call reported, with the resolver's questions among the events:
+// a line an event, then how the call ended ("true", or "false" with the
+// error and its place). Without cuts one whole read; otherwise the text fed
+// in the pieces that end at the cuts (ascending, the last one the text's
+// end), a call a piece and one more with nothing new, as long as the calls
+// succeed and the document has not ended.
+// The place of the event at index `event` of a recorder's log, as an index of
+// text (lines and columns counted as the reader counts them), for each event
+// reported with the locator at a place; and the call that reported it.
+struct PlacedEvent {
+    std::string event;
+    int at;
+    size_t call;
+};
+
+inline std::vector<std::string> eventsByCall(const Zarvik::CkuvString &text, const std::vector<int> &cuts,
+                                             const ReadOptions &options = ReadOptions(),
+                                             std::vector<PlacedEvent> *placed = nullptr)
+{
+    Zarvik::CkuvXmlSimpleReader reader;
+    reader.setFeature(Zarvik::CkuvString(Zarvik::CkuvXmlSimpleReader::NamespacesFeature), options.namespaces);
+    reader.setFeature(Zarvik::CkuvString(Zarvik::CkuvXmlSimpleReader::ReportStartEndEntityFeature), options.entities);
+    reader.setFeature(Zarvik::CkuvString(Zarvik::CkuvXmlSimpleReader::ReportWhitespaceOnlyCharDataFeature),
+                      options.whitespace);
+    XmlRecorder rec;
+    rec.refuseAt = options.refuseAt;
+    rec.keepPlaces = placed != nullptr;
+    attach(reader, rec);
+    LoggingResolver resolver;
+    resolver.log = &rec.log;
+    reader.setEntityResolver(&resolver);
+    Zarvik::CkuvXmlInputSource source;
+    std::vector<std::string> calls;
+    size_t reported = 0;
+    // Index of each place (line, column) of the text, counted from 1.
+    std::map<std::pair<int, int>, int> index;
+    if (placed) {
+        int line = 1, column = 1;
+        for (int k = 0; k <= text.size(); ++k) {
+            index.emplace(std::make_pair(line, column), k);
+            const ushort ch = k < text.size() ? text.at(k).unicode() : 0;
+            const bool crlf = ch == '\r' && k + 1 < text.size() && text.at(k + 1).unicode() == '\n';
+            if (ch == '\n' || (ch == '\r' && !crlf)) {
+                ++line;
+                column = 1;
+            } else {
+                ++column;
+            }
+        }
+    }
+    size_t place = 0;
+    const auto ended = [&](bool ok) {
+        std::string out;
+        for (; placed && place < rec.places.size(); ++place) {
+            const auto at = index.find(std::make_pair(rec.places[place].line, rec.places[place].column));
+            placed->push_back(PlacedEvent{rec.log[rec.places[place].event], at == index.end() ? -1 : at->second,
+                                          calls.size()});
+        }
+        for (; reported < rec.log.size(); ++reported)
+            out += rec.log[reported] + "\n";
+        out += ok ? "true" : "false " + rec.fatal + "@" + std::to_string(rec.fatalLine) + ":"
+                                 + std::to_string(rec.fatalColumn);
+        calls.push_back(out + "\n");
+        return ok && (rec.log.empty() || rec.log.back() != "endDocument");
+    };
+    if (cuts.empty()) {
+        source.setData(text);
+        ended(reader.parse(&source, false));
+        return calls;
+    }
+    for (size_t k = 0; k <= cuts.size(); ++k) {
+        const int from = k == 0 ? 0 : cuts[k - 1];
+        if (k < cuts.size())
+            source.setData(text.mid(from, cuts[k] - from));
+        if (!ended(k == 0 ? reader.parse(&source, true) : reader.parseContinue()))
+            break;
+    }
+    return calls;
+}
+
+// The events of a call record without its result line, and that line.
+inline std::pair<std::string, std::string> splitResult(const std::string &call)
+{
+    const size_t at = call.rfind('\n', call.size() - 2) + 1;
+    return {call.substr(0, at), call.substr(at)};
+}
+
+// The events of the calls up to count, one after the other, and how the
+// last of them ended.
+inline std::string firstCalls(const std::vector<std::string> &calls, size_t count)
+{
+    std::string out;
+    for (size_t k = 0; k < count && k < calls.size(); ++k)
+        out += splitResult(calls[k]).first;
+    return out + splitResult(calls[std::min(count, calls.size()) - 1]).second;
+}
+
+// Whether feeding text in the (non-empty) pieces that end at cuts reads as one reading
+// does: after each piece the calls have reported exactly what the first
+// call of a parse of all that has come reports (the same events in the same
+// order, the same error at the same place), and all calls together what a
+// whole read reports. Empty when so, else where it differs.
+inline std::string readsAsOne(const Zarvik::CkuvString &text, const std::vector<int> &cuts,
+                              const ReadOptions &options = ReadOptions())
+{
+    const std::vector<std::string> calls = eventsByCall(text, cuts, options);
+    // A reading that failed reports nothing more: its last call is compared once.
+    for (size_t k = 1; k <= cuts.size() && k <= calls.size(); ++k) {
+        const Zarvik::CkuvString prefix = text.left(cuts[k - 1]);
+        const std::string first = eventsByCall(prefix, {prefix.size()}, options).front();
+        const std::string got = firstCalls(calls, k);
+        if (got != first)
+            return "after piece " + std::to_string(k) + " of " + std::to_string(cuts.size()) + ":\n" + got
+                   + "-- the first call of a parse of what has come:\n" + first;
+    }
+    std::string all;
+    for (const std::string &call : calls)
+        all += splitResult(call).first;
+    const std::pair<std::string, std::string> whole = splitResult(eventsByCall(text, {}, options).front());
+    const std::string last = splitResult(calls.back()).second;
+    if (all != whole.first || last != whole.second)
+        return "all calls:\n" + all + last + "-- whole:\n" + whole.first + whole.second;
+    return std::string();
+}
+
+// Whether each event (but text, which is reported where its run ends, and
+// the resolver's questions) is reported in the call that brings its place:
+// neither before that place has come nor in a call after the one that
+// brought it. Empty when so, else the first that is not.
+inline std::string eventsStandWhereTheirDataCame(const Zarvik::CkuvString &text, const std::vector<int> &cuts,
+                                                 const ReadOptions &options = ReadOptions())
+{
+    std::vector<PlacedEvent> placed;
+    const std::vector<std::string> calls = eventsByCall(text, cuts, options, &placed);
+    for (const PlacedEvent &e : placed) {
+        if (e.call >= cuts.size() || e.event.compare(0, 11, "characters(") == 0)
+            continue;
+        const int from = e.call == 0 ? 0 : cuts[e.call - 1];
+        if (e.at < from || e.at > cuts[e.call])
+            return e.event + " at " + std::to_string(e.at) + " reported in call " + std::to_string(e.call)
+                   + ", which brought " + std::to_string(from) + " to " + std::to_string(cuts[e.call]);
+    }
+    return std::string();
 }
 
 inline ParseResult parseXml(const char *utf8, int piece = 0, bool namespaces = true)

@@ -132,7 +132,7 @@ public:
     void reset();
 
 private:
-    friend class CkuvXmlSimpleReaderPrivate; // puts the table back after a trial read
+    friend class CkuvXmlSimpleReaderPrivate; // looks prefixes up without adding them
     CkuvXmlNamespaceSupportPrivate *d;
 };
 

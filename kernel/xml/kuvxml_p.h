@@ -1,29 +1,20 @@
 #pragma once
-// Private part of the XML reader. The reader keeps the text it has been
-// given in one buffer and reads it token by token (a tag, a run of text, a
-// reference, a comment, ...). A token is read and reported only once it is
-// whole in the buffer; when the data ends inside one, the reader stops in
-// front of it and reads it again, whole, after the next data has come. So
-// feeding the text in pieces of any size gives the same events as feeding it
-// at once; a token the end of the document cuts off is read as far as it
-// goes. Before it stops, a trial read of the unfinished token (nothing
-// reported, the state put back) tells whether what has come already shows an
-// error; then that error ends the call that brought its character. An
-// entity's text, in content, in values and in the document type, is read in
-// place of its reference. Element nesting lives in an explicit stack, not in
-// recursion.
+// Private part of the XML reader: one resumable state machine. Each construct
+// has a parse function that reads it character by character; a function that
+// needs another construct calls it through an explicit stack of frames (the
+// parse-state stack), not through C++ recursion, so deep input cannot
+// exhaust the C++ stack. When the data runs out inside a construct, the
+// reader simply returns: every frame keeps its state, and the next call goes
+// on exactly there. So each character is read once, each event is reported
+// in the call that brings the character completing it, an error in the call
+// that brings the character showing it, and reading a document in pieces of
+// any size is the same reading as reading it whole.
 //
-// Fed in small pieces, the cost stays linear in the input: the scans for a
-// token's end go on where they stopped (also for a token carried on from an
-// entity's text); a trial puts back only what it changed (open elements,
-// namespaces, the entities it declared); a trial that ended inside a name,
-// value or entity value is not repeated while only characters that cannot
-// end that stretch come; a trial of the document type goes on from the
-// last declaration it read whole, with the entities and expansions of the
-// declarations before it kept, instead of from the type's start; and a
-// trial of a start tag, an attribute value, an attribute-list declaration
-// or an enumeration goes on from the last place between its items that the
-// trial before reached.
+// An entity's replacement text is read in place of its reference: it goes on
+// an expansion stack and the next characters come from it, read by position.
+// Its characters stand where its outermost reference's ';' stands. Texts are
+// kept across calls: a construct they leave unfinished goes on in the input
+// after the reference.
 
 #include "kernel/codecs/kuvtextcodec.h"
 #include "kernel/file/kuvdevice.h"
@@ -109,96 +100,63 @@ public:
 // 0 a character that starts a name, 1 one that only continues it, 2 other.
 int kuvXmlNameClass(char16_t ch);
 
-// What reading a token changes of the reader, besides its namespace table
-// and its entities: a trial read puts it back afterwards.
-struct CkuvXmlReaderTokenState {
-    enum Phase { Prolog, Content, AfterRoot, Finished };
+inline bool kuvXmlIsWs(char16_t ch)
+{
+    return ch == ' ' || ch == '\n' || ch == '\t' || ch == '\r';
+}
 
-    Phase phase = Prolog;
+// A character of a version number: letters, digits and "_.:-".
+inline bool kuvXmlVersionChar(char16_t ch)
+{
+    return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '_' || ch == '.'
+           || ch == ':' || ch == '-';
+}
 
-    // Locations: counters valid at locOff; curOff is what the locator tells.
-    long long locOff = 0;
-    int locLine = 0;
-    int locCol = 0;
-    long long curOff = -1;
+// The text of s (empty, not null, when s is).
+CkuvString kuvXmlText(const std::u16string &s);
 
-    std::vector<CkuvString> expansionNames;
-    long long expandedUnits = 0;
-    long long expansions = 0;
+#define XMLERR_UNEXPECTEDEOF "CkuvXml: unexpected end of file\n"
+#define XMLERR_TAGMISMATCH "CkuvXml: tag mismatch\n"
+#define XMLERR_LETTEREXPECTED "CkuvXml: letter is expected\n"
+#define XMLERR_UNEXPECTEDCHARACTER "CkuvXml: unexpected character\n"
+#define XMLERR_ERRORPARSINGCOMMENT "CkuvXml: error occurred while parsing comment\n"
+#define XMLERR_ERRORPARSINGREFERENCE "CkuvXml: error occurred while parsing reference\n"
+#define XMLERR_ERRORPARSINGCONTENT "CkuvXml: error occurred while parsing content\n"
+#define XMLERR_ERRORPARSINGELEMENT "CkuvXml: error occurred while parsing element\n"
+#define XMLERR_ERRORPARSINGDOCTYPE "CkuvXml: error occurred while parsing document type definition\n"
+#define XMLERR_INVALIDNAMEFORPI "CkuvXml: invalid name for processing instruction\n"
+#define XMLERR_VERSIONEXPECTED "CkuvXml: version expected while reading the XML declaration\n"
+#define XMLERR_WRONGVALUEFORSDECL "CkuvXml: wrong value for standalone declaration\n"
+#define XMLERR_EDECLORSDDECLEXPECTED \
+    "CkuvXml: encoding declaration or standalone declaration expected while reading the XML declaration\n"
+#define XMLERR_SDDECLEXPECTED "CkuvXml: standalone declaration expected while reading the XML declaration\n"
+#define XMLERR_MORETHANONEDOCTYPE "CkuvXml: more than one document type definition\n"
+#define XMLERR_RECURSIVEENTITIES "CkuvXml: recursive entities\n"
+#define XMLERR_EXTERNALGENERALENTITYINAV \
+    "CkuvXml: external parsed general entity reference not allowed in attribute value\n"
+#define XMLERR_INTERNALGENERALENTITYINDTD "CkuvXml: internal general entity reference not allowed in DTD\n"
+#define XMLERR_EXTERNALGENERALENTITYINDTD "CkuvXml: external parsed general entity reference not allowed in DTD\n"
+#define XMLERR_UNPARSEDENTITYREFERENCE "CkuvXml: unparsed entity reference in wrong context\n"
+#define XMLERR_NOERROR "CkuvXml: no error occurred\n"
+#define XMLERR_TOODEEP "CkuvXml: elements nested too deeply\n"
+#define XMLERR_TOOMUCHEXPANSION "CkuvXml: entity expansion exceeds the limit\n"
+#define XMLERR_DUPLICATEATTRIBUTE "CkuvXml: attribute given twice\n"
 
-    CkuvString doctype, xmlVersion, encoding;
-    int standalone = 2;
-    CkuvString publicId, systemId;
-    CkuvString error;
-
-    bool xmlDeclPossible = true;
-    bool doctypeRead = false;
-    bool startDTDwasReported = false;
-
-    // The place of the last keyed event of the reading (see eventKey), and
-    // how many came there before it.
-    long long keyOff = -1;
-    size_t keyCount = 0;
-
-    // An entity's text read in content is read as if it stood in place of
-    // its reference: a token it leaves unfinished is carried on into the
-    // text after the reference.
-    std::u16string carry;
-    long long carryRef = 0;
-    // Entities whose texts ended inside the carried token, by the order in
-    // which they began; their ends are reported once it has been read.
-    std::vector<std::pair<long long, CkuvString>> carryEnds;
-    long long entityOrder = 0;
-
-    // The run of character data not yet reported.
-    CkuvString run;
-    bool runFlag = false;
-    int bracketRun = 0;
-
-    // Where the scan of an unfinished token stopped, to go on from there.
-    long long hintStart = -1;
-    long long hintScanned = 0;
-    char16_t hintQuote = 0;
-};
-
-class CkuvXmlSimpleReaderPrivate : public CkuvXmlReaderTokenState {
+class CkuvXmlSimpleReaderPrivate {
 public:
-    enum Res { ROk, RMore, RErr };
-
-    // A stretch of text being read: the reader's buffer, or the replacement
-    // text of an entity (always whole).
-    struct Cur {
-        const char16_t *s;
-        size_t n;
-        size_t p;
-        bool entity;
-        long long refOff; // in an entity: where its reference stood
-        bool whole;       // the text ends here for good (entity, or a token found whole)
-        // A token an entity's text left unfinished, joined with the text
-        // after the reference: its first split units stand at splitRef, the
-        // others where they stand in the text joined to them (shifted).
-        size_t split = 0;
-        long long splitRef = 0;
-        long long shift = 0;
-    };
-
-    struct ExternEntity {
-        CkuvString publicId, systemId, notation;
-    };
-    struct ExternParameterEntity {
-        CkuvString publicId, systemId;
-    };
-    // What an entity's text read in a literal or a declaration leaves
-    // unfinished; its units stand at ref.
-    struct TextCarry {
-        std::u16string text;
-        long long ref = 0;
-    };
-
     explicit CkuvXmlSimpleReaderPrivate(CkuvXmlSimpleReader *reader);
 
-    std::vector<CkuvString> tags;
-    std::vector<bool> nsPushed; // per open element: it declared prefixes
+    // A place of the document: line and column, both from 0.
+    struct Loc {
+        int line = 0;
+        int col = 0;
+    };
+    // A place whose line and column are counted when they are asked for:
+    // an offset of the input (off >= 0), or a place counted already (loc).
+    struct Place {
+        long long off = -1;
+        Loc loc;
+    };
 
     // Handlers, not owned.
     CkuvXmlSimpleReader *q;
@@ -215,486 +173,344 @@ public:
     bool reportWhitespaceCharData = true;
     bool reportEntities = false;
 
-    // Input.
+    // What the locator tells: the place of the last event or error.
+    Place curLoc;
+    bool located = false;
+
+    // ------------------------------------------------------------ input
     CkuvXmlInputSource *input = nullptr;
-    std::u16string buf;
+    std::u16string buf;      // what has come and is not yet dropped
     size_t pos = 0;          // next unread unit of buf
     long long base = 0;      // offset of buf[0] in the whole input
     kuint16 lastMarker = CkuvXmlInputSource::EndOfData;
     bool incremental = false;
-    bool moreRaw = false;    // the source holds more of its bytes for this parse
-    bool sourceHoldsBytes() const;
-    int pieceBytes = DefaultPiece; // bytes of a plain source taken at a time
-    static constexpr int DefaultPiece = 1 << 15;
+    bool moreRaw = false;    // the source holds more of its bytes for this call
     bool suspended = false;  // an incremental parse waits for more data
     long long refusedAt = -1; // where a character that is no text stands
-
-    CkuvXmlAttributes attributes;
-    CkuvXmlNamespaceSupport namespaceSupport;
-    std::map<CkuvString, CkuvString> entities;          // internal general
-    std::map<CkuvString, CkuvString> parameterEntities; // internal parameter
-    std::map<CkuvString, ExternEntity> externEntities;
-    std::map<CkuvString, ExternParameterEntity> externParameterEntities;
-
-    CkuvString nameCache[256];
-
-    // Reading and locations.
+    int pieceBytes = DefaultPiece; // bytes of a plain source taken at a time
+    static constexpr int DefaultPiece = 1 << 15;
     void fill();
-    void discardRead();     // drops what has been read from buf
-    bool dataEnded() const; // nothing more comes after buf
-    // The text c ends where the whole document ends: a token it cuts off
-    // is read as far as it goes, and what it lacks is the end of the data.
-    bool cutByEnd(const Cur &c) const
+    void discardRead();
+    bool sourceHoldsBytes() const;
+    // Nothing more comes in this parse after what buf holds.
+    bool dataEnded() const
     {
-        return !c.entity && dataEnded() && offOf(c, c.n) >= base + static_cast<long long>(buf.size());
+        return refusedAt >= 0 || (!moreRaw && (!incremental || lastMarker == CkuvXmlInputSource::EndOfDocument));
     }
-    bool stop();            // ends the parse after an error
-    void locate(long long off);
-    // The stretch [.., n) of c's text, read from p.
-    static Cur part(const Cur &c, size_t n, size_t p, bool whole)
-    {
-        Cur t = c;
-        t.n = n;
-        t.p = p;
-        t.whole = whole;
-        return t;
-    }
-    void setPos(const Cur &c, size_t i) { curOff = offOf(c, i); }
-    long long offOf(const Cur &c, size_t i) const
-    {
-        return i < c.split ? c.splitRef : c.entity ? c.refOff : base + static_cast<long long>(i) + c.shift;
-    }
+
+    // Lines and columns, counted as far as locOff.
+    long long locOff = 0;
+    int locLine = 0;
+    int locCol = 0;
     void advanceLoc(long long off);
-    int lineAt(long long off);
-    int columnAt(long long off);
+    Loc locAt(long long off);
+    Loc locOf(const Place &at) { return at.off < 0 ? at.loc : locAt(at.off); }
+    // The places the reader keeps are counted before the counting passes
+    // them, so that the text before can be dropped.
+    void countPlaces(long long upTo);
+    Loc countTo(long long off);
 
-    // Errors.
-    Res fail(const char *message, const Cur &c, size_t i);
-    Res failText(const CkuvString &message, const Cur &c, size_t i);
-    void reportParseError(const CkuvString &message);
-    Res refused(const CkuvString &handlerError, const Cur &c, size_t i) { return failText(handlerError, c, i); }
+    // ------------------------------------------------------------ expansions
+    struct Entity {
+        CkuvString text; // held, so that s stays valid
+        const char16_t *s;
+        size_t n;
+        size_t p;
+        CkuvString name;
+        long long order; // when it began, for the ends reported in content
+        bool reportEnd;  // its startEntity was reported
+    };
+    std::vector<Entity> ents;
+    Place entLoc;             // where the texts on the stack stand
+    bool lastFromEnt = false; // the last character read came from one
+    long long expandedUnits = 0;
+    long long expansions = 0;
+    long long entityOrder = 0;
+    // Entities that began in content with a reported start and whose texts
+    // are used up: their ends are reported at the next place between two
+    // items of content. Those used up inside an item stand behind it.
+    struct EntityEnd {
+        long long order;
+        CkuvString name;
+        bool inItem;
+        Loc at;
+    };
+    std::vector<EntityEnd> pendingEnds;
+    bool atItemBoundary = false;
+    void popEntity();
+    // The reference ending at semicolon (read now) is replaced by text.
+    void pushEntity(const CkuvString &text, const CkuvString &name, bool reportEnd, const Place &semicolon);
 
-    // Top level.
-    bool parseBegin(bool incrementalParse);
-    bool parseOn(bool startedAtEnd);
-    Res prolog(Cur &c);
-    Res content(Cur &c);
-    Res contentToken(Cur &c);
-    Res misc(Cur &c);
-    Res miscToken(Cur &c);
-    Res tokens(Cur &c, bool inMisc);
-    Res carried(Cur &c, bool inMisc);
-    bool finishDocument();
-    Res readOn(Cur &c);
-
-    // A trial read of the unfinished token at the end of what has come.
-    bool endedHere = false; // read what has come as if nothing more came
-    bool probing = false;   // a trial: handlers detached
-    bool unfinishedShowsError();
-    bool trialShowsError(size_t from);
-    // The stretch a trial read was in when the data ended, if it is one
-    // that only a few characters can end (a name, white space in a tag, a
-    // value or literal, a comment, an instruction, the digits of a
-    // character reference, an element's content model): while the
-    // characters that come are none of those (in a value: also references
-    // that expand to a character, or to plain text within the expansion
-    // limits; in a model: names, separators, marks and groups that leave it
-    // open), a trial from the same place shows nothing either and is not
-    // repeated.
-    enum QuietKind {
-        QuietNone,
-        QuietName,
-        QuietSpace,
-        QuietValue,
-        QuietEntityValue,
-        QuietLiteral,   // quote: the one that ends it; 0 for either
-        QuietDeclValue, // a value of the XML declaration: '?' may begin its end
-        QuietComment,
-        QuietInstruction,
-        QuietDigits, // quote: 'x' for hexadecimal ones
-        QuietModel
-    };
-    // Fed the characters of a content model one by one from its first
-    // particle (or from "#PCDATA"): false at one that may end it or show an
-    // error. It never says true where the reading of the model would fail.
-    struct ModelScan {
-        enum Phase { Expect, InName, After, Marked, MixedAfter, MixedExpect, MixedName };
-        Phase phase = Expect;
-        int depth = 0; // groups open inside the outermost one
-        bool feed(char16_t ch);
-    };
-    struct Quiet {
-        QuietKind kind = QuietNone;
-        char16_t quote = 0;
-        long long start = -1; // where the trial began
-        long long end = 0;    // looked at up to here: the data's end, or a reference it ends in
-        std::u16string carry; // the token carried on from an entity, if any
-        long long carryRef = 0;
-        ModelScan model;
-        long long expandedUnits = 0; // the expansions counted up to end
-        long long expansions = 0;
-    };
-    Quiet quiet;           // found by the last trial
-    QuietKind tailKind = QuietNone; // set during a trial, by the stretch the data ends in
-    char16_t tailQuote = 0;
-    long long tailAt = -1; // a reference in a value the data ends in
-    ModelScan tailModel;
-    long long tailUnits = 0; // the expansions counted when the trial ended
-    long long tailExpansions = 0;
-    void dataEndsIn(const Cur &c, QuietKind kind, char16_t quote = 0, long long at = -1)
+    // The current character: false when none has come.
+    bool peek(char16_t &ch)
     {
-        if (probing && tailKind == QuietNone && !c.entity && offOf(c, c.n) == base + static_cast<long long>(buf.size())) {
-            tailKind = kind;
-            tailQuote = quote;
-            tailAt = at;
+        while (!ents.empty()) {
+            const Entity &e = ents.back();
+            if (e.p < e.n) {
+                ch = e.s[e.p];
+                return true;
+            }
+            popEntity();
         }
-    }
-    void valueEndsInData(const Cur &c, size_t from, QuietKind kind, char16_t quote);
-    bool quietSince(long long &from);
-    long long plainReference(size_t k, long long &units, long long &count) const;
-    void modelEndsInData(const Cur &c, size_t from, bool mixed);
-
-    // What a trial changes besides its token state is put back from here:
-    // the open elements and namespaces, copied before its first change of
-    // them, and the names it declared.
-    bool keptForTrial = false;
-    std::vector<CkuvString> keptTags;
-    std::vector<bool> keptNsPushed;
-    CkuvXmlNamespaceSupportPrivate keptNamespaces;
-    void keepForTrial()
-    {
-        if (!probing || keptForTrial)
-            return;
-        keptForTrial = true;
-        keptTags = tags;
-        keptNsPushed = nsPushed;
-        keptNamespaces = *namespaceSupport.d;
-    }
-    enum EntityTable { General, Parameter, ExternGeneral, ExternParameter };
-    std::vector<std::pair<EntityTable, CkuvString>> declaredInTrial;
-    void declared(EntityTable table, const CkuvString &name)
-    {
-        if (probing)
-            declaredInTrial.emplace_back(table, name);
-    }
-    void forgetDeclaredInTrial();
-
-    // A trial of the document type goes on from the last place of its
-    // internal subset that it reached between declarations: the state there
-    // (the entity tables as the declarations before it left them, the
-    // expansions counted, a declaration an entity's text left unfinished).
-    // A place between two items of the subset and the reading's state there.
-    struct SubsetPlace {
-        long long start = -1; // where "<!DOCTYPE" stands; -1: none
-        long long at = -1;    // where the subset is read on; -1: not reached
-        long long expandedUnits = 0;
-        long long expansions = 0;
-        CkuvString doctype, publicId, systemId;
-        std::u16string carry;
-        long long carryRef = 0;
-    };
-    void keepPlace(SubsetPlace &m, const Cur &c, const TextCarry &carry) const;
-    void takePlace(const SubsetPlace &m, size_t &i, TextCarry &carry);
-    struct DoctypeMark : SubsetPlace {
-        std::map<CkuvString, CkuvString> entities, parameterEntities;
-        std::map<CkuvString, ExternEntity> externEntities;
-        std::map<CkuvString, ExternParameterEntity> externParameterEntities;
-        // Inside an entity value the data ended in: where its text is read
-        // on, what it has given so far and the expansions counted then, so
-        // that the references before are not expanded again.
-        long long valueStart = -1;
-        long long valueAt = 0;
-        CkuvString valueText;
-        long long valueUnits = 0;
-        long long valueExpansions = 0;
-    };
-    DoctypeMark doctypeMark;
-    // The last place between references of the entity value being marked.
-    struct ValueTrack {
-        const Cur *value = nullptr;
-        size_t at = 0;
-        int textSize = 0;
-        long long units = 0;
-        long long expansions = 0;
-    };
-    ValueTrack valueTrack;
-    bool markDoctype = false; // this trial reads with doctypeMark's tables
-    bool subsetMarks = false; // the subset being read is the marked one
-    bool otherSubset = false; // a trial reads a subset that is not the marked one
-    void swapDoctypeTables();
-    bool resumeDoctype(const Cur &c, size_t &i, TextCarry &carry, bool &marked);
-    void markSubset(const Cur &c, const TextCarry &carry);
-    // The resolver's answers, by eventKey. A trial asks the resolver when
-    // the reference has come, and the reading that follows takes that
-    // answer: one question a reference.
-    struct Resolved {
-        CkuvString publicId, systemId, text, refusal;
-        bool accepted = false;
-        bool found = false;
-    };
-    std::map<std::pair<long long, size_t>, Resolved> resolved;
-    // The key of an event that a trial hands on to the reading that follows:
-    // where its reference stands (an entity's text stands at its reference)
-    // and the number of keyed events before it there since the reading, or
-    // the item of the subset, began; both meet them in the same order.
-    std::pair<long long, size_t> eventKey(const Cur &c, size_t i)
-    {
-        const long long off = offOf(c, i);
-        keyCount = off == keyOff ? keyCount + 1 : 0;
-        keyOff = off;
-        return {off, keyCount};
-    }
-    void forgetResolvedBefore(long long off) { resolved.erase(resolved.begin(), resolved.lower_bound({off, 0})); }
-    // The resolver is asked in document order: a trial of a subset asks it
-    // only when all that stands before the reference has been reported.
-    // Otherwise it stops there and the document type, not yet come whole,
-    // is reported up to the item the reference is in (through it, when it
-    // is a reference of the subset, which has come whole), and the trial
-    // runs again. That reading stops between two items of the subset and
-    // goes on from there later.
-    typedef SubsetPlace ReportedMark;
-    ReportedMark reportedMark;
-    long long reportStop = -1;     // the reporting read being run stops here
-    bool reportPaused = false;     // and did
-    long long trialWantsReport = -1;
-    bool trialStopped = false;     // a trial stopped at a reference it may not resolve
-    CkuvXmlContentHandler *trialContent = nullptr; // the one detached for the trial
-    long long subsetRefEnd = -1;   // in a trial: the subset's item is a reference ending here
-    // Skipped parameter entities a trial has reported (skippedParameter), by
-    // eventKey: the reading that follows takes the handler's answer.
-    struct Heard {
-        bool accepted = false;
-        CkuvString refusal;
-    };
-    std::map<std::pair<long long, size_t>, Heard> skippedHeard;
-    Res skippedParameter(const CkuvString &name, const Cur &c, size_t i);
-    bool mayResolveInTrial();
-    bool reportDoctypeUpTo(long long stop);
-    bool resumeReported(const Cur &c, size_t &i, TextCarry &carry);
-    bool trialRead(size_t from);
-
-    // Where a token of content may end, fed a character at a time from its
-    // first ('<' or '&'): a start tag at a '>' outside its values, an end
-    // tag at its '>', a comment at "-->", an instruction at "?>", a CDATA
-    // section at "]]>", a reference at a character that continues no name.
-    // It may say so early, never late.
-    struct TokenEndScan {
-        enum Kind { First, Open, Bang, BangDash, StartTag, EndTag, Comment, Instruction, CData, Reference, Other };
-        Kind kind = First;
-        char16_t quote = 0;
-        int run = 0; // '-', '?' or ']' just before
-        bool feed(char16_t ch); // true at a character that may end it
-    };
-    // The scan of a token carried on from an entity's text over the text
-    // after its reference, kept across calls while that token is unfinished.
-    struct CarryScan {
-        std::u16string carry;
-        long long ref = -1;
-        long long from = -1; // where the text after the reference begins
-        long long at = 0;    // scanned up to here
-        TokenEndScan scan;
-    };
-    CarryScan carryScan;
-
-    // Where a trial's scan of an unfinished token stopped: the next trial
-    // goes on from there (a trial's own hints are put back with its state).
-    struct ScanHint {
-        long long start = -1;
-        long long scanned = 0;
-        char16_t quote = 0;
-    };
-    ScanHint trialHint;
-    // A trial's token carried on from an entity's text joined with the text
-    // after the reference: kept across trials and only lengthened while the
-    // token is the same, so that it is not copied whole each time.
-    struct TrialJoin {
-        std::u16string text;
-        std::u16string carry;
-        long long ref = -1;
-        long long from = -1; // where the text after the reference begins
-        long long upTo = 0;  // joined up to here
-    };
-    TrialJoin trialJoin;
-    std::u16string &joinForTrial(const Cur &c);
-    // Finds the end of one declaration, comment or instruction of the
-    // internal subset, fed a character at a time from its '<'.
-    struct DeclEndScan {
-        enum Kind { Open, Bang, BangDash, Decl, Comment, Instruction };
-        Kind kind = Open;
-        bool begun = false;
-        char16_t quote = 0;
-        int dashes = 0;
-        bool question = false;
-        bool feed(char16_t ch);
-    };
-    struct SubsetJoin {
-        TrialJoin join;
-        DeclEndScan scan;
-        long long end = -1; // where the declaration ends, once found
-    };
-    SubsetJoin subsetJoin;
-    Cur joinDeclForTrial(const Cur &c, TextCarry &carry, size_t &end);
-    size_t resumeScan(const Cur &c, long long startOff, size_t from, char16_t *quote = nullptr) const;
-    Res suspendScan(const Cur &c, long long startOff, size_t at, char16_t quote);
-
-    // A trial that stops inside a start tag, an attribute value, an
-    // attribute-list declaration or an enumeration leaves a mark at the last
-    // place between its items that it passed (with the expansions counted
-    // there); the next trial of the same one goes on from that mark instead
-    // of from its start, so that each trial reads only what has come since.
-    // Only trials read from marks, and only in the buffer's own text; the
-    // reading that reports reads each token whole, once.
-    // Also a trial's token carried on from an entity's text (its text after
-    // the carried units is the buffer's, shifted).
-    bool markable(const Cur &c) const
-    {
-        return probing && !c.entity
-               && (c.split == 0 ? c.s == buf.data()
-                                : c.s == trialJoin.text.data() || c.s == subsetJoin.join.text.data());
-    }
-    // Where the offset off stands in c's text, if not in its carried units.
-    size_t indexOf(const Cur &c, long long off) const { return size_t(off - base - c.shift); }
-    struct TrialMark {
-        long long key = -1; // where what is marked begins
-        long long at = 0;   // read on from here
-        long long units = 0;
-        long long expansions = 0;
-        int stage = 0;      // what is read at `at`
-    };
-    // A mark stands in front of a character that has come, so that what
-    // stands before it (a name, white space) is known to end there; inside
-    // a value's text (anyPlace) the end of what has come will do.
-    bool setMark(TrialMark &m, const Cur &c, size_t key, size_t at, int stage = 0, bool anyPlace = false)
-    {
-        if ((at >= c.n && !anyPlace) || at < c.split)
-            return false;
-        m.key = offOf(c, key);
-        m.at = offOf(c, at);
-        m.units = expandedUnits;
-        m.expansions = expansions;
-        m.stage = stage;
-        return true;
-    }
-    bool markFor(const TrialMark &m, const Cur &c, size_t key) const { return markable(c) && m.key == offOf(c, key); }
-    // Goes on from m (with its counts) if it is the mark of what begins at key.
-    bool resumeMark(const TrialMark &m, const Cur &c, size_t key, size_t &at)
-    {
-        if (!markFor(m, c, key))
-            return false;
-        at = indexOf(c, m.at);
-        expandedUnits = m.units;
-        expansions = m.expansions;
-        return true;
-    }
-    // In a start tag: stage 0 between attributes, 1 at the value of the
-    // attribute named [nameStart, nameEnd); the names of those before.
-    struct TagMark : TrialMark {
-        int count = 0;
-        long long nameStart = 0, nameEnd = 0;
-        std::unordered_set<std::u16string> names;
-    };
-    TagMark tagMark;
-    TrialMark valueMark;   // an attribute value, keyed by its quote
-    TrialMark attlistMark; // stage 0 before a definition, 1 at its type, 2 at its default
-    TrialMark listMark;    // an enumeration, at its '(' or last '|'
-    TrialMark piMark;      // an instruction whose target has been read
-    // An entity declaration at its value's quote; stage: 1 a parameter
-    // entity, 2 its name declared before.
-    struct EntityMark : TrialMark {
-        long long nameStart = 0, nameEnd = 0;
-    };
-    EntityMark entityMark;
-    // The names of a start tag's attributes once there are many, for the
-    // check that none comes twice.
-    std::unordered_set<std::u16string> attributeNames;
-    bool attributeSeen(const CkuvString &name);
-
-    // Tokens.
-    CkuvString intern(const char16_t *p, size_t len);
-    Res scanName(const Cur &c, size_t &i, bool required);
-    Res startTag(Cur &c);
-    Res endTag(Cur &c);
-    Res reportEnd(const Cur &c, size_t at, const CkuvString &qname);
-    Res declName(const Cur &c, size_t &j, const char *error, CkuvString &name);
-    Res comment(Cur &c, size_t &i, CkuvString &text);
-    Res commentItem(Cur &c, size_t i);
-    Res piItem(Cur &c, size_t i, bool xmlDeclAllowed);
-    Res pi(Cur &c, size_t &i, bool xmlDeclAllowed, CkuvString &target, CkuvString &data, bool &wasXmlDecl);
-    Res instructionCut(const Cur &c);
-    Res cdata(Cur &c);
-    Res contentReference(Cur &c);
-    Res readReference(const Cur &c, size_t &i, bool &isChar, char32_t &code, CkuvString &name);
-    bool appendCodePoint(CkuvString &out, char32_t code);
-    // The carried units (taken out of carry) joined with c's text from c.p
-    // up to upTo, in buffer, read as one text.
-    static Cur joinCarry(const Cur &c, TextCarry &carry, std::u16string &buffer, size_t upTo);
-    Res attValue(const Cur &c, size_t &i, CkuvString &out);
-    typedef Res (CkuvXmlSimpleReaderPrivate::*ReferenceAt)(const Cur &c, size_t &i, CkuvString &out,
-                                                           TextCarry &carry);
-    Res literalText(Cur &c, CkuvString &out, TextCarry &carry, bool runsOn, ReferenceAt reference,
-                    const char *stops);
-    Res attText(Cur &c, CkuvString &out, TextCarry &carry, bool runsOn);
-    Res attReferenceAt(const Cur &c, size_t &i, CkuvString &out, TextCarry &carry);
-    Res attReference(const CkuvString &name, CkuvString &out, const Cur &at, size_t atI, TextCarry &carry);
-    Res skipped(const CkuvString &name, bool inContent, const Cur &c, size_t i);
-    Res resolveExternal(const CkuvString &publicId, const CkuvString &systemId, bool &found, CkuvString &text,
-                        const Cur &c, size_t i);
-    Res enterEntity(const CkuvString &name, size_t units, const Cur &c, size_t i);
-    void leaveEntity() { expansionNames.pop_back(); }
-    Res expandInContent(const CkuvString &name, const CkuvString &text, const Cur &c, size_t i);
-    Res reportCarryEnds(const Cur &c, size_t i);
-    Res reportRun(const Cur &c, size_t i);
-    Res reportXmlDecl(const Cur &c, size_t i);
-
-    // Document type.
-    Res doctypeDecl(Cur &c);
-    Res doctypeBody(Cur &c);
-    bool trialDoctypeDone = false; // a trial read got past the document type
-    Res findDoctypeEnd(const Cur &c, size_t &end);
-    Res externalId(Cur &c, size_t &i, bool allowPublicOnly);
-    Res internalSubset(Cur &c, bool topLevel, TextCarry &carry);
-    Res peInSubset(Cur &c, size_t &i, TextCarry &carry);
-    Res markupDecl(Cur &c, size_t &i);
-    size_t skipWs(const Cur &c, size_t i);
-    size_t skipSpace(const Cur &c, size_t k, size_t end);
-    Res keyword(const Cur &c, size_t &i, const char *lit);
-    Res spaceAfter(const Cur &c, size_t &j, const char *error);
-    Res keywordAndWs(const Cur &c, size_t &j, const char *lit);
-    Res declEnd(const Cur &c, size_t &j, const char *error);
-    Res choiceSeq(const Cur &c, size_t &j, int depth);
-    Res attType(const Cur &c, size_t &j);
-    Res tokenList(const Cur &c, size_t &j, bool tokens);
-    static constexpr int MaxContentGroupDepth = 256;
-    Res elementDecl(Cur &c, size_t &i);
-    Res attlistDecl(Cur &c, size_t &i);
-    Res entityDecl(Cur &c, size_t &i);
-    Res entityValueDecl(Cur &c, size_t &i, size_t j, size_t nameStart, size_t nameEnd, bool parameter, bool known);
-    Res notationDecl(Cur &c, size_t &i);
-    Res entityValue(const Cur &c, size_t &i, CkuvString &out);
-    Res entityValueText(Cur &v, CkuvString &out, TextCarry &carry, bool runsOn);
-    Res entityValueReference(const Cur &v, size_t &j, CkuvString &out, TextCarry &carry);
-    Res peReference(const Cur &c, size_t &i, CkuvString &name);
-    Res parameterEntityText(const CkuvString &name, const Cur &c, size_t at, bool &found, CkuvString &text);
-    bool entityExists(const CkuvString &name) const;
-    Res quoted(const Cur &c, size_t &i, CkuvString &out, const char *error);
-};
-
-// Fed the characters of a tag or declaration one by one: true at a '>'
-// outside its quoted values; quote holds the quote of the value open.
-inline bool kuvXmlTagEndsAt(char16_t &quote, char16_t ch)
-{
-    if (quote) {
-        if (ch == quote)
-            quote = 0;
+        if (pos < buf.size()) {
+            ch = buf[pos];
+            return true;
+        }
         return false;
     }
-    if (ch == '"' || ch == '\'')
-        quote = ch;
-    return ch == '>';
-}
+    // Past the current character (peek() found it).
+    void advance()
+    {
+        if (!ents.empty()) {
+            ++ents.back().p;
+            lastFromEnt = true;
+        } else {
+            ++pos;
+            lastFromEnt = false;
+        }
+    }
+    // The text the current character comes from, from it on: s[p..n) (peek()
+    // found it); consume(k) moves past k characters of it.
+    void source(const char16_t *&s, size_t &p, size_t &n) const
+    {
+        if (!ents.empty()) {
+            const Entity &e = ents.back();
+            s = e.s;
+            p = e.p;
+            n = e.n;
+        } else {
+            s = buf.data();
+            p = pos;
+            n = buf.size();
+        }
+    }
+    void consume(size_t k)
+    {
+        if (k == 0)
+            return;
+        if (!ents.empty()) {
+            ents.back().p += k;
+            lastFromEnt = true;
+        } else {
+            pos += k;
+            lastFromEnt = false;
+        }
+    }
+    // A name that ends inside the text the current character comes from
+    // (its first character checked): read into out at once, without a frame.
+    bool quickName(std::u16string &out);
+    // A value in quotes without references that ends inside that text: read
+    // into out at once.
+    bool quickValue(CkuvString &out);
+    Place here();     // where the current character stands
+    Place afterLoc(); // right behind the last character read
+    Place endLoc() { return Place{base + static_cast<long long>(buf.size()), Loc()}; }
 
-// At '&' or '%' of c's text: the reference runs to the end of the text.
-bool kuvXmlUnfinishedReference(const CkuvXmlSimpleReaderPrivate::Cur &c, size_t i);
+    // ------------------------------------------------------------ the machine
+    // Messages that functions take as a working value, by index.
+    enum Message { MsgNone, MsgLetter, MsgUnexpected, MsgDoctype, MsgElement };
+    static const char *messageText(int message);
+    // The keywords parseString matches, by index.
+    enum Keyword {
+        KwDoctype,
+        KwSystem,
+        KwPublic,
+        KwCData,
+        KwElement,
+        KwAny,
+        KwEmpty,
+        KwPCData,
+        KwAttlist,
+        KwRequired,
+        KwImplied,
+        KwFixed,
+        KwCDataType,
+        KwId,
+        KwRef,
+        KwEntit,
+        KwIes,
+        KwMToken,
+        KwOtation,
+        KwEntity,
+        KwNData,
+        KwNotation
+    };
+    enum Fn : unsigned char {
+        FDoc,
+        FProlog,
+        FElement,
+        FContent,
+        FMisc,
+        FPI,
+        FComment,
+        FName,
+        FReference,
+        FAttValue,
+        FString,
+        FDoctype,
+        FExternalID,
+        FMarkupDecl,
+        FElementDecl,
+        FChoiceSeq,
+        FAttlistDecl,
+        FAttType,
+        FNameList,
+        FEntityDecl,
+        FEntityValue,
+        FNotationDecl,
+        FPEReference,
+        FEquals,
+        FDeclEnd
+    };
+    // One parse function's state; a and b are its own working values.
+    struct Frame {
+        Fn fn;
+        int state;
+        int a;
+        int b;
+    };
+    // SCall: a frame was pushed; SDone: the top frame is done; SMore: the data
+    // ran out (every frame waits where it is); SErr: an error was reported.
+    enum Step { SCall, SDone, SMore, SErr };
+    std::vector<Frame> frames;
+    Step call(Frame &f, int then, Fn fn, int a = 0, int b = 0)
+    {
+        f.state = then;
+        frames.push_back(Frame{fn, 0, a, b});
+        return SCall;
+    }
+    Step runFrames();
+    Step step(Frame &f);
+    // No character: wait for more, or fail at the end of the document.
+    Step needMore();
+    // Past white space: false when the data ran out first.
+    bool skipWs();
+    // A name (a name token with token) into the name buffer, or the reference
+    // buffer with ref: read at once when it ends in the text at hand, else by
+    // a frame; the caller goes on in state then.
+    Step nameInto(Frame &f, int then, bool ref = false, bool token = false);
 
+    // ------------------------------------------------------------ errors
+    CkuvString error; // null while none has been reported
+    Step fail(const char *message, const Place &at);
+    Step failHere(const char *message) { return fail(message, here()); }
+    Step failText(const CkuvString &message, const Place &at);
+    Step refused(const CkuvString &handlerError) { return failText(handlerError, curLoc); }
+    void setLoc(const Place &at)
+    {
+        curLoc = at;
+        located = true;
+    }
+    void reportParseError(const CkuvString &message);
+
+    // ------------------------------------------------------------ document
+    std::map<CkuvString, CkuvString> entities;          // internal general
+    std::map<CkuvString, CkuvString> parameterEntities; // internal parameter
+    struct ExternEntity {
+        CkuvString publicId, systemId, notation;
+    };
+    struct ExternParameterEntity {
+        CkuvString publicId, systemId;
+    };
+    std::map<CkuvString, ExternEntity> externEntities;
+    std::map<CkuvString, ExternParameterEntity> externParameterEntities;
+    CkuvString doctype, xmlVersion, encoding;
+    int standalone = 2;
+    CkuvString publicId, systemId;
+    bool xmlDeclPossible = true;
+    bool doctypeRead = false;
+    bool startDTDwasReported = false;
+    bool startedAtEnd = false; // this call began with the data at its end
+
+    // Buffers of names, references and strings.
+    std::u16string nameBuf, refBuf, strBuf;
+    CkuvString nameCache[256];
+    const CkuvString &intern(const std::u16string &s);
+
+    // The instruction read last was the XML declaration.
+    bool piXml = false;
+    char16_t xmlQuote = 0;
+
+    // The character reference being read.
+    unsigned long long refCode = 0;
+    int refDigits = 0;
+    bool refOverflow = false;
+
+    // Elements: the open ones, and whether each declared prefixes.
+    std::vector<CkuvString> tags;
+    std::vector<bool> nsPushed;
+    CkuvXmlAttributes attributes;
+    CkuvXmlNamespaceSupport namespaceSupport;
+    std::unordered_set<std::u16string> attributeNames;
+    bool attributeSeen(const CkuvString &name, size_t count);
+    Place tagLoc;  // the name of the start tag being read
+    Place attrLoc; // the name of the attribute being read
+    CkuvString attrName; // of a pseudo-attribute of the XML declaration
+    CkuvString attrValue; // read at once, or empty and the string buffer holds it
+    bool attrQuick = false;
+
+    // Content: the run of character data not yet reported.
+    CkuvString run;
+    bool runFlag = false;
+    Place refLoc; // the '&' of the reference being read in content
+
+    // Working values of the declarations.
+    CkuvString declElement, declAttribute, declName, declPublic;
+    bool declParameter = false;
+    bool declKnown = false;
+    Place extIdEnd;  // where an external identifier ended
+    Place valueLoc;  // the first character of a value of the XML declaration
+    Place badLoc;    // the first character of a version that is none
+    Place badLoc2;   // a '?' in a value of the XML declaration
+    bool badSeen = false;
+    int xmlStep = 0;
+
+    // ------------------------------------------------------------ parse functions
+    bool parseBegin(bool incrementalParse);
+    bool parseOn();
+    bool stop();
+    bool finishDocument();
+    Step docFn(Frame &f);
+    Step prologFn(Frame &f);
+    Step elementFn(Frame &f);
+    Step contentFn(Frame &f);
+    Step miscFn(Frame &f);
+    Step piFn(Frame &f);
+    Step commentFn(Frame &f);
+    Step nameFn(Frame &f);
+    Step referenceFn(Frame &f);
+    Step stringFn(Frame &f);
+    Step doctypeFn(Frame &f);
+    Step externalIdFn(Frame &f);
+    Step markupDeclFn(Frame &f);
+    Step elementDeclFn(Frame &f);
+    Step choiceSeqFn(Frame &f);
+    Step attlistDeclFn(Frame &f);
+    Step attTypeFn(Frame &f);
+    Step nameListFn(Frame &f);
+    Step entityDeclFn(Frame &f);
+    Step notationDeclFn(Frame &f);
+    Step peReferenceFn(Frame &f);
+    Step literalFn(Frame &f, int context);
+    Step equalsFn(Frame &f);
+    Step declEndFn(Frame &f);
+
+    // Reports and rules shared by them.
+    Step reportRun(const Place &at);
+    Step flushEntityEnds();
+    Step reportPI();
+    Step reportComment();
+    Step startTagEnd(bool empty, const Place &at, size_t count);
+    Step reportEnd(const CkuvString &qname);
+    Step skipped(const CkuvString &name, bool inContent);
+    Step enterEntity(const CkuvString &name, size_t units);
+    Step resolveExternal(const CkuvString &publicId, const CkuvString &systemId, bool &found, CkuvString &text);
+    Step processReference(int context);
+    Step charReference(int context);
+    Step xmlDeclAttribute();
+    bool entityExists(const CkuvString &name) const;
+    void processName(const CkuvString &qname, bool isAttribute, CkuvString &uri, CkuvString &local) const;
+    static constexpr int MaxContentGroupDepth = 256;
+};
 
 } // namespace Zarvik

@@ -452,13 +452,13 @@ CkuvXmlSimpleReaderLocator::~CkuvXmlSimpleReaderLocator() = default;
 int CkuvXmlSimpleReaderLocator::columnNumber() const
 {
     CkuvXmlSimpleReaderPrivate *d = reader->d;
-    return d->curOff < 0 ? -1 : d->columnAt(d->curOff) + 1;
+    return d->located ? d->locOf(d->curLoc).col + 1 : -1;
 }
 
 int CkuvXmlSimpleReaderLocator::lineNumber() const
 {
     CkuvXmlSimpleReaderPrivate *d = reader->d;
-    return d->curOff < 0 ? -1 : d->lineAt(d->curOff) + 1;
+    return d->located ? d->locOf(d->curLoc).line + 1 : -1;
 }
 
 // ---------------------------------------------------------------- namespaces

@@ -470,6 +470,9 @@ std::vector<Shape> shapes()
          "<!DOCTYPE a [<!ENTITY e \"<b\">]><a>&e;" + attributes(mib).substr(2) + "</a>", 16},
         {"LongWhiteSpace", spaced(mib), 16},
         {"CarriedDeclarations", carriedDeclarations(mib / 4), 16},
+        // Tags that an entity's text begins and the text after it ends, read whole.
+        {"TagsBegunByAnEntityWhole", "<!DOCTYPE r [<!ENTITY s '<a '>]><r>" + many("&s;x='1'/>", 4 * mib) + "</r>", 0},
+        {"TagsBegunByAnEntity", "<!DOCTYPE r [<!ENTITY s '<a '>]><r>" + many("&s;x='1'/>", mib) + "</r>", 64},
         {"ValueOverTheExpansionLimit", overLimit, 1, false},
         {"DefaultOverTheExpansionLimit", defaultOverLimit, 1, false},
     };
@@ -772,7 +775,7 @@ TEST(XmlPieces, ResolverIsAskedInDocumentOrder)
         {"<!DOCTYPE a [<!ENTITY % p SYSTEM 'tt'><!ENTITY e 'a%u;b%p;c% x'>]><a/>", 60},
         {"<!DOCTYPE a [<!ENTITY % p SYSTEM 'tt'><!ENTITY e 'a%u;b%p;c%p;%u;%p;d'>]><a>&e;</a>", -1},
         // A refusal ends the call in which its event is reported.
-        {"<!DOCTYPE a [<!ENTITY % p SYSTEM 'tt'><!ENTITY e 'a%u;b%p;c'>]><a/>", 57, "skippedEntity"},
+        {"<!DOCTYPE a [<!ENTITY % p SYSTEM 'tt'><!ENTITY e 'a%u;b%p;c'>]><a/>", 53, "skippedEntity"},
         {"<!DOCTYPE a [<!ENTITY % p SYSTEM 'tt'><!ENTITY e 'a%p;b%u;c'>]><a/>", 57, "skippedEntity"},
         // A declaration the entity's text leaves open, closed after the reference.
         {"<!DOCTYPE a [<!ENTITY % p SYSTEM '<!ENTITY y ~t'>%p;~><!ENTITY z 'w'>]><a>&y;</a>", 66},
@@ -802,6 +805,64 @@ TEST(XmlPieces, ResolverIsAskedInDocumentOrder)
     }
 }
 
+namespace {
+
+// A random internal subset of external and internal parameter entities,
+// references to them in the subset and in entity values, skipped ones and
+// declarations their texts leave open, and a document element that uses
+// its entities.
+std::string randomSubset(std::mt19937 &rng)
+{
+    const auto upTo = [&rng](int n) { return int(rng() % unsigned(n)); };
+    static const char *const texts[] = {"<!ENTITY y ~t~>", "<!ENTITY y ~t", "<!--c-->", "<?pi x?>", "<!BAD>", " ",
+                                        "refuse", "<!ENTITY y ~%u;", "%u;", "<!ENTITY % z ~<!ENTITY w ~~>~>%z;"};
+    std::string d = "<!DOCTYPE a [";
+    for (int k = upTo(3); k >= 0; --k)
+        d += "<!ENTITY % p" + std::to_string(k) + " SYSTEM '" + texts[upTo(int(sizeof texts / sizeof *texts))] + "'>";
+    for (int k = upTo(8) + 1; k > 0; --k) {
+        const std::string p = std::to_string(upTo(3));
+        switch (upTo(9)) {
+        case 0:
+        case 1:
+            d += "<!ENTITY % p" + p + " SYSTEM '" + texts[upTo(int(sizeof texts / sizeof *texts))] + "'>";
+            break;
+        case 2:
+            d += "<!ENTITY % i" + p + " '<!ENTITY j" + p + " \"k\">&#37;p" + std::to_string(upTo(3)) + ";'>";
+            break;
+        case 8:
+            // References inside a value, through an internal entity.
+            d += "<!ENTITY % v" + p + " '&#37;u;&#37;p" + p + ";'><!ENTITY f" + p + " 'x%v" + p + ";y%v" + p + ";'>";
+            break;
+        case 3:
+            d += std::string(upTo(2) ? "%p" : "%i") + p + ";";
+            break;
+        case 4:
+            d += "<!ENTITY e" + p + " 'a" + (upTo(2) ? "%u;" : "") + "b%p" + p + ";c" + (upTo(2) ? "%p0;" : "") + "'>";
+            break;
+        case 5:
+            d += upTo(2) ? "'>" : "%u;";
+            break;
+        case 6:
+            d += upTo(2) ? "<!--d-->" : "<?q r?>";
+            break;
+        default:
+            d += "<!ENTITY x" + p + " 'v'>";
+            break;
+        }
+        if (upTo(3) == 0)
+            d += " ";
+    }
+    d += "]>";
+    if (upTo(8) == 0)
+        d += "<!DOCTYPE a [<!ENTITY % r SYSTEM '<!ENTITY y ~t~>'>%r;%u;]>";
+    d += "<a>&e0;&y;</a>";
+    if (upTo(4) == 0)
+        d[size_t(upTo(int(d.size())))] = "<>%;'a "[upTo(7)];
+    return d;
+}
+
+} // namespace
+
 // Random internal subsets of external and internal parameter entities,
 // references to them in the subset and in entity values, skipped ones and
 // declarations their texts leave open, read whole and in random pieces:
@@ -811,53 +872,10 @@ TEST(XmlPieces, RandomSubsetsAskTheResolverAlikeWholeAndInPieces)
 {
     std::mt19937 rng(20261218);
     const auto upTo = [&rng](int n) { return int(rng() % unsigned(n)); };
-    static const char *const texts[] = {"<!ENTITY y ~t~>", "<!ENTITY y ~t", "<!--c-->", "<?pi x?>", "<!BAD>", " ",
-                                        "refuse", "<!ENTITY y ~%u;", "%u;", "<!ENTITY % z ~<!ENTITY w ~~>~>%z;"};
     const int documents = kuvtest::kuvTestSanitized || kuvtest::kuvTestEmulated ? 300 : 3000;
     int failures = 0;
     for (int n = 0; n < documents && failures < 3; ++n) {
-        std::string d = "<!DOCTYPE a [";
-        for (int k = upTo(3); k >= 0; --k)
-            d += "<!ENTITY % p" + std::to_string(k) + " SYSTEM '" + texts[upTo(int(sizeof texts / sizeof *texts))] + "'>";
-        for (int k = upTo(8) + 1; k > 0; --k) {
-            const std::string p = std::to_string(upTo(3));
-            switch (upTo(9)) {
-            case 0:
-            case 1:
-                d += "<!ENTITY % p" + p + " SYSTEM '" + texts[upTo(int(sizeof texts / sizeof *texts))] + "'>";
-                break;
-            case 2:
-                d += "<!ENTITY % i" + p + " '<!ENTITY j" + p + " \"k\">&#37;p" + std::to_string(upTo(3)) + ";'>";
-                break;
-            case 8:
-                // References inside a value, through an internal entity.
-                d += "<!ENTITY % v" + p + " '&#37;u;&#37;p" + p + ";'><!ENTITY f" + p + " 'x%v" + p + ";y%v" + p + ";'>";
-                break;
-            case 3:
-                d += std::string(upTo(2) ? "%p" : "%i") + p + ";";
-                break;
-            case 4:
-                d += "<!ENTITY e" + p + " 'a" + (upTo(2) ? "%u;" : "") + "b%p" + p + ";c" + (upTo(2) ? "%p0;" : "") + "'>";
-                break;
-            case 5:
-                d += upTo(2) ? "'>" : "%u;";
-                break;
-            case 6:
-                d += upTo(2) ? "<!--d-->" : "<?q r?>";
-                break;
-            default:
-                d += "<!ENTITY x" + p + " 'v'>";
-                break;
-            }
-            if (upTo(3) == 0)
-                d += " ";
-        }
-        d += "]>";
-        if (upTo(8) == 0)
-            d += "<!DOCTYPE a [<!ENTITY % r SYSTEM '<!ENTITY y ~t~>'>%r;%u;]>";
-        d += "<a>&e0;&y;</a>";
-        if (upTo(4) == 0)
-            d[size_t(upTo(int(d.size())))] = "<>%;'a "[upTo(7)];
+        const std::string d = randomSubset(rng);
         const CkuvString text = CkuvString::fromUtf8(d.c_str());
         const std::string refuse = upTo(5) == 0 ? "skippedEntity" : "";
         const std::string whole = kuvtest::readWithResolver(text, {}, nullptr, refuse);
@@ -873,5 +891,222 @@ TEST(XmlPieces, RandomSubsetsAskTheResolverAlikeWholeAndInPieces)
             ++failures;
             ADD_FAILURE() << "document " << n << ": " << d << "\nwhole:  " << whole << "\npieces: " << parts;
         }
+    }
+}
+
+namespace {
+
+// Random elements with namespace declarations, prefixed names that are
+// declared, undeclared or declared later, and empty and default ones.
+std::string randomNamespaces(std::mt19937 &rng)
+{
+    const auto upTo = [&rng](int n) { return int(rng() % unsigned(n)); };
+    static const char *const prefixes[] = {"p", "q", "r", "xml", "xmlns", ""};
+    const auto qname = [&] {
+        const std::string prefix = prefixes[upTo(6)];
+        return (prefix.empty() ? std::string("e") : prefix + ":") + char('a' + upTo(3));
+    };
+    std::string d;
+    std::vector<std::string> open;
+    for (int k = upTo(12) + 1; k > 0; --k) {
+        if (!open.empty() && upTo(3) == 0) {
+            d += "</" + open.back() + ">";
+            open.pop_back();
+            continue;
+        }
+        const std::string tag = qname();
+        d += "<" + tag;
+        for (int a = upTo(4); a > 0; --a) {
+            switch (upTo(4)) {
+            case 0:
+                d += std::string(" xmlns") + (upTo(3) ? std::string(":") + prefixes[upTo(3)] : std::string()) + "='u"
+                     + std::to_string(upTo(3)) + "'";
+                break;
+            case 1:
+                d += " " + qname() + "='v'";
+                break;
+            case 2:
+                d += " xmlns:" + std::string(prefixes[upTo(3)]) + "=''";
+                break;
+            default:
+                d += " a" + std::to_string(upTo(3)) + "=\"w\"";
+                break;
+            }
+        }
+        if (upTo(3) == 0) {
+            d += "/>";
+            continue;
+        }
+        d += ">";
+        open.push_back(tag);
+        if (upTo(2))
+            d += "t";
+    }
+    while (!open.empty()) {
+        d += "</" + open.back() + ">";
+        open.pop_back();
+    }
+    if (upTo(6) == 0 && !d.empty())
+        d[size_t(upTo(int(d.size())))] = ":<>'x "[upTo(6)];
+    return d;
+}
+
+// Short runs of the pieces markup is made of, in any order.
+std::string randomMarkup(std::mt19937 &rng)
+{
+    static const char *const bits[] = {
+        "<", ">", "a", "b:c", "xmlns:p='u'", "p:", "&", ";", "&e;", "&f;", "&amp;", "&#", "x", "6", "'", "\"", "=",
+        "<!", "--", "-", "]]>", "]", "[", "<?", "?>", "?", "%", "%p;", "<!DOCTYPE d [", "<!ENTITY e '",
+        "<!ENTITY f \"<b ", "<!ENTITY % p '", "<!ATTLIST a x CDATA ", "#IMPLIED", "<!ELEMENT a (", "|", ")", "*",
+        "<!NOTATION n PUBLIC 'p'", " SYSTEM 's'", "<![CDATA[", " ", "\n", "\r", "\t", "/", "</a>", "<a>", "<a/>",
+        "<?xml version='1.0'", " encoding='UTF-8'", " standalone='yes'", "\xc3\xa9", "<b x='1' y=\"2\"/>", "NDATA n",
+        "ANY", "EMPTY", "#PCDATA", "<!--c-->", "&#x41;", "&#0;"};
+    std::string d;
+    for (int k = 1 + int(rng() % 40); k > 0; --k)
+        d += bits[rng() % (sizeof bits / sizeof *bits)];
+    return d;
+}
+
+std::vector<int> cutsOf(int size, int piece)
+{
+    std::vector<int> cuts;
+    for (int at = piece; at < size + piece; at += piece)
+        cuts.push_back(std::min(at, size));
+    if (cuts.empty())
+        cuts.push_back(0);
+    return cuts;
+}
+
+} // namespace
+
+// The reader fed in pieces is one reading: after each piece the calls have
+// reported exactly what the first call of a parse of all that has come
+// reports (so each event stands in the call that brings what completes it,
+// each error in the call that brings its character, the resolver is asked
+// where a whole read asks it), and all calls together give the whole read.
+// Random documents, subsets, namespaces and markup, with every feature and
+// refusals, in pieces of 1, 2, 3, 7 and random sizes.
+TEST(XmlPieces, EachCallReportsWhatItsDataCompletes)
+{
+    RandomDocument random(20261219);
+    std::mt19937 &rng = random.rng;
+    static const char *const refusals[] = {"startElement", "endElement", "characters", "startDTD", "endDTD",
+                                           "comment", "pi", "internalEntityDecl", "skippedEntity",
+                                           "startPrefixMapping", "endPrefixMapping", "startEntity", "endEntity",
+                                           "attributeDecl", "notationDecl", "startCDATA", "endDocument"};
+    const int documents = kuvtest::kuvTestSanitized || kuvtest::kuvTestEmulated ? 40 : 400;
+    int failures = 0;
+    for (int n = 0; n < documents && failures < 3; ++n) {
+        std::string doc;
+        switch (n % 4) {
+        case 0:
+            do
+                doc = random.make();
+            while (doc.size() > 1500);
+            break;
+        case 1:
+            doc = randomSubset(rng);
+            break;
+        case 2:
+            doc = randomNamespaces(rng);
+            break;
+        default:
+            doc = randomMarkup(rng);
+            break;
+        }
+        const CkuvString text = CkuvString::fromUtf8(doc.c_str());
+        kuvtest::ReadOptions options;
+        options.namespaces = rng() % 2 == 0;
+        options.entities = rng() % 3 == 0;
+        options.whitespace = rng() % 4 != 0;
+        if (rng() % 4 == 0)
+            options.refuseAt = refusals[rng() % (sizeof refusals / sizeof *refusals)];
+        std::vector<std::vector<int>> cutsList;
+        for (int piece : {1, 2, 3, 7})
+            cutsList.push_back(cutsOf(text.size(), piece));
+        std::vector<int> randomCuts;
+        for (int at = 0; at < text.size();)
+            randomCuts.push_back(at = std::min(text.size(), at + 1 + int(rng() % 64)));
+        cutsList.push_back(randomCuts.empty() ? std::vector<int>{0} : randomCuts);
+        for (const std::vector<int> &cuts : cutsList) {
+            std::string difference = kuvtest::readsAsOne(text, cuts, options);
+            if (difference.empty())
+                difference = kuvtest::eventsStandWhereTheirDataCame(text, cuts, options);
+            if (!difference.empty()) {
+                ++failures;
+                ADD_FAILURE() << "document " << n << " in " << cuts.size() << " pieces: " << doc << "\n"
+                              << difference;
+                break;
+            }
+        }
+    }
+}
+
+// The document type in pieces: startDTD is reported when the internal subset
+// begins, each declaration, comment, instruction and skipped parameter
+// entity of it in the call that reads it (also from a parameter entity's
+// text, and one that the text after the reference ends), and a refusal of
+// it ends that call.
+TEST(XmlPieces, DeclarationsAreReportedInTheCallThatReadsThem)
+{
+    const struct {
+        const char *item;
+        const char *events;
+        const char *refuse; // the item's event that a handler refuses
+    } cases[] = {
+        {"<!ENTITY e 'x'>", "internalEntityDecl(e,x)\n", "internalEntityDecl"},
+        {"<!ENTITY % p 'x'>", "internalEntityDecl(%p,x)\n", "internalEntityDecl"},
+        {"<!ENTITY e SYSTEM 's'>", "externalEntityDecl(e,<null>,s)\n", "externalEntityDecl"},
+        {"<!ENTITY % p PUBLIC 'i' 's'>", "externalEntityDecl(%p,i,s)\n", "externalEntityDecl"},
+        {"<!ENTITY u SYSTEM 's' NDATA n>", "unparsedEntityDecl(u,<null>,s,n)\n", "unparsedEntityDecl"},
+        {"<!NOTATION n SYSTEM 's'>", "notationDecl(n,<null>,s)\n", "notationDecl"},
+        {"<!ATTLIST a b CDATA #IMPLIED c CDATA 'v'>", "attributeDecl(a,b)\nattributeDecl(a,c)\n", "attributeDecl"},
+        {"<!ELEMENT a (b|c)*>", "", "startDTD"},
+        {"<!--c-->", "comment(c)\n", "comment"},
+        {"<?p d?>", "pi(p,d)\n", "pi"},
+        {"%u;", "skippedEntity(%u)\n", "skippedEntity"},
+        {"<!ENTITY % d '<!ENTITY g \"v\"><!--c--><?p d?>'>%d;",
+         "internalEntityDecl(%d,<!ENTITY g \"v\"><!--c--><?p d?>)\ninternalEntityDecl(g,v)\ncomment(c)\npi(p,d)\n", "pi"},
+        {"<!ENTITY % o '<!ENTITY g \"'>%o;v\">", "internalEntityDecl(%o,<!ENTITY g \")\ninternalEntityDecl(g, v)\n",
+         "internalEntityDecl"},
+        {"<!ENTITY % x SYSTEM '<!ENTITY g ~v~>'>%x;",
+         "externalEntityDecl(%x,<null>,<!ENTITY g ~v~>)\nresolveEntity(<!ENTITY g ~v~>)\ninternalEntityDecl(g,v)\n",
+         "internalEntityDecl"},
+    };
+    for (const auto &k : cases) {
+        const std::string head = "<!DOCTYPE a [" + std::string(k.item);
+        const CkuvString text = CkuvString::fromUtf8((head + "<!ENTITY z 'w'>]><a/>").c_str());
+        const std::vector<int> cuts{int(head.size()), text.size()};
+        const std::string first = "startDocument\nstartDTD(a,<null>,<null>)\n" + std::string(k.events);
+        EXPECT_EQ(kuvtest::eventsByCall(text, cuts).front(), first + "true\n") << k.item;
+        // Refused, the call ends at that event's first report.
+        kuvtest::ReadOptions refusing;
+        refusing.refuseAt = k.refuse;
+        const std::string until = first.substr(0, first.find('\n', first.find(k.refuse)) + 1);
+        const std::string refused = kuvtest::eventsByCall(text, cuts, refusing).front();
+        EXPECT_EQ(refused.substr(0, until.size() + 6), until + "false ") << k.item;
+    }
+    // Nothing of the subset has come but white space: startDTD waits for what
+    // follows it.
+    const CkuvString text("<!DOCTYPE a [ <!ENTITY e 'x'>]><a/>");
+    const std::vector<std::string> calls = kuvtest::eventsByCall(text, {13, 14, 29, text.size()});
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_EQ(calls[0], "startDocument\ntrue\n");
+    EXPECT_EQ(calls[1], "true\n");
+    EXPECT_EQ(calls[2], "startDTD(a,<null>,<null>)\ninternalEntityDecl(e,x)\ntrue\n");
+}
+
+// The resolver is asked where a whole read asks it, wherever the document is
+// cut: at the reference in content, after the document type is reported;
+// its refusal is reported there.
+TEST(XmlPieces, ResolverIsAskedWhereTheWholeReadAsksIt)
+{
+    for (const char *system : {"X", "refuse"}) {
+        const CkuvString text = CkuvString::fromUtf8(
+            (std::string("<!DOCTYPE a [<!ENTITY x SYSTEM \"") + system + "\"><!ENTITY % d \"\">]><e>&x;</e>").c_str());
+        const std::string whole = kuvtest::readWithResolver(text, {});
+        EXPECT_LT(whole.find("startElement"), whole.find("resolveEntity")) << whole;
+        for (int cut = 1; cut < text.size(); ++cut)
+            EXPECT_EQ(kuvtest::readWithResolver(text, {cut, text.size()}), whole) << system << " cut at " << cut;
     }
 }

@@ -391,9 +391,10 @@ static const LocatedError locatedErrors[] = {
     {"<a>xy< b", "startElement(<null>,<null>,a,[])\ncharacters(xy)\n", "CkuvXml: error occurred while parsing content\n", 7},
     {"<a>xy<", "startElement(<null>,<null>,a,[])\ncharacters(xy)\n", "CkuvXml: unexpected end of file\n", 7},
     {"<a>xy<b c></b></a>", "startElement(<null>,<null>,a,[])\ncharacters(xy)\n", "CkuvXml: unexpected character\n", 10},
-    // after '&' anything but '#' and ';' starts a name
+    // after '&' anything but '#', ';' and '&' starts a name
     {"<a>&1;</a>", "startElement(<null>,<null>,a,[])\n", "CkuvXml: letter is expected\n", 5},
     {"<a>&;</a>", "startElement(<null>,<null>,a,[])\n", "CkuvXml: error occurred while parsing reference\n", 5},
+    {"<a>&&a;</a>", "startElement(<null>,<null>,a,[])\n", "CkuvXml: error occurred while parsing reference\n", 5},
     {"<a b='&'/>", "", "CkuvXml: letter is expected\n", 8},
     {"<a b='& '/>", "", "CkuvXml: letter is expected\n", 8},
     // the target of an instruction begins with a name start character
@@ -743,6 +744,35 @@ TEST(XmlReader, EmptyDataAfterTheDocumentElementEndsTheDocument)
     EXPECT_FALSE(bytes.parseContinue());
     EXPECT_FALSE(brec.fatal.empty());
     EXPECT_NE(brec.log.back(), "endDocument");
+}
+
+// With namespaces, a prefix that no declaration began (its name's URI is
+// empty) is never ended; a declared prefix ends right after its element's
+// endElement, also when it was used undeclared before.
+TEST(XmlReader, PrefixNeverBegunIsNeverEnded)
+{
+    const struct {
+        const char *xml;
+        const char *events; // between startDocument and endDocument
+    } cases[] = {
+        {"<p:a xmlns:p='u'><q:b/></p:a>",
+         "startPrefixMapping(p,u)\nstartElement(u,a,p:a,[])\nstartElement(,b,q:b,[])\nendElement(,b,q:b)\n"
+         "endElement(u,a,p:a)\nendPrefixMapping(p)\n"},
+        {"<a><q:b/></a>",
+         "startElement(<null>,a,a,[])\nstartElement(,b,q:b,[])\nendElement(,b,q:b)\nendElement(<null>,a,a)\n"},
+        {"<p:a xmlns:p='u' q:x='1'><q:b/><c xmlns:q='v'/></p:a>",
+         "startPrefixMapping(p,u)\nstartElement(u,a,p:a,[q:x{}x=1])\nstartElement(,b,q:b,[])\nendElement(,b,q:b)\n"
+         "startPrefixMapping(q,v)\nstartElement(<null>,c,c,[])\nendElement(<null>,c,c)\nendPrefixMapping(q)\n"
+         "endElement(u,a,p:a)\nendPrefixMapping(p)\n"},
+    };
+    for (const auto &k : cases) {
+        for (int piece : {0, 1}) {
+            ParseResult r = parseXml(k.xml, piece, true);
+            EXPECT_TRUE(r.ok) << k.xml << " " << r.error;
+            EXPECT_EQ(joined(r.log), "startDocument\n" + std::string(k.events) + "endDocument\n")
+                << k.xml << " piece " << piece;
+        }
+    }
 }
 
 TEST(XmlReader, HandlerRefusalStopsWithItsErrorString)

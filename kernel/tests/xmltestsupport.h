@@ -352,7 +352,7 @@ inline std::vector<std::string> eventsByCall(const Zarvik::CkuvString &text, con
         int line = 1, column = 1;
         for (int k = 0; k <= text.size(); ++k) {
             index.emplace(std::make_pair(line, column), k);
-            const ushort ch = k < text.size() ? text.at(k).unicode() : 0;
+            const Zarvik::kuint16 ch = k < text.size() ? text.at(k).unicode() : 0;
             const bool crlf = ch == '\r' && k + 1 < text.size() && text.at(k + 1).unicode() == '\n';
             if (ch == '\n' || (ch == '\r' && !crlf)) {
                 ++line;

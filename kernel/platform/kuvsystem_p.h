@@ -8,6 +8,7 @@
 
 #include <pthread.h>
 
+#include <climits>
 #include <ctime>
 #include <string>
 
@@ -40,15 +41,29 @@
 
 namespace Zarvik {
 
-// The monotonic clock's time ns nanoseconds from now.
+// The monotonic clock's time ns nanoseconds from now. A time further off than
+// the longest deadline (some 146 years, half of what kuv_monotonic_ns_until
+// counts, so that its count never overflows) is that deadline: in effect no
+// limit.
 inline timespec kuv_monotonic_deadline(unsigned long long ns)
 {
+    const unsigned long long longest = static_cast<unsigned long long>(LLONG_MAX) / 2;
+    if (ns > longest)
+        ns = longest;
     timespec t;
     clock_gettime(CLOCK_MONOTONIC, &t);
     const unsigned long long total = static_cast<unsigned long long>(t.tv_nsec) + ns % 1000000000ULL;
     t.tv_sec += static_cast<time_t>(ns / 1000000000ULL + total / 1000000000ULL);
     t.tv_nsec = static_cast<long>(total % 1000000000ULL);
     return t;
+}
+
+// The monotonic clock's time ms milliseconds from now, the longest deadline
+// at most (a limit whose nanoseconds do not fit in 64 bits included).
+inline timespec kuv_monotonic_deadline_ms(unsigned long long ms)
+{
+    const unsigned long long nsPerMs = 1000000ULL;
+    return kuv_monotonic_deadline(ms > ULLONG_MAX / nsPerMs ? ULLONG_MAX : ms * nsPerMs);
 }
 
 // Nanoseconds from now until the monotonic clock reads deadline; 0 or less

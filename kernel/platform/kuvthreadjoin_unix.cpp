@@ -20,7 +20,7 @@ bool kuv_thread_join(pthread_t thread, void *, unsigned long ms)
         return pthread_tryjoin_np(thread, nullptr) == 0;
     // Not the timed join: its deadline is on the real-time clock, which a
     // setting of the clock moves, also while it waits.
-    const timespec deadline = kuv_monotonic_deadline(static_cast<unsigned long long>(ms) * 1000000ULL);
+    const timespec deadline = kuv_monotonic_deadline_ms(ms);
 #if KUV_THREAD_SANITIZER
     // ThreadSanitizer does not see a join to a monotonic deadline: it would
     // take the thread for never joined and its last work for racing with

@@ -365,7 +365,7 @@ bool CkuvThreadPrivate::awaitEnd(unsigned int time, bool everyRun)
 {
     if (threads.empty())
         return true;
-    const timespec deadline = kuv_monotonic_deadline(static_cast<unsigned long long>(time) * 1000000ULL);
+    const timespec deadline = kuv_monotonic_deadline_ms(time);
     // Held: a start meanwhile forgets the runs that have been joined.
     std::vector<CkuvPlatformThread *> runs;
     if (everyRun)

@@ -43,7 +43,7 @@ public:
         // for the rest: a limited wait never ends before its limit.
         const bool limited = time != ULONG_MAX;
         const timespec deadline =
-            limited ? kuv_monotonic_deadline(static_cast<unsigned long long>(time) * 1000000ULL) : timespec{};
+            limited ? kuv_monotonic_deadline_ms(time) : timespec{};
         int code;
         for (;;) {
             if (limited)

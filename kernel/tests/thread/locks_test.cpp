@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -162,6 +163,37 @@ TEST(WaitCondition, TimeOutsAndNull)
     m.lock();
     EXPECT_FALSE(c.wait(&m, 20));
     m.unlock();
+}
+
+// A limit further off than any deadline waits as long as the longest one, in
+// effect without limit: a wake-up ends it. The wake-up comes once the wait
+// has released the mutex; a watchdog ends a wait that misses it.
+TEST(WaitCondition, LimitBeyondTheLongestDeadlineWaitsForTheWakeUp)
+{
+    for (const unsigned long limit : {ULONG_MAX / 2 + 1, ULONG_MAX - 1}) {
+        SCOPED_TRACE(limit);
+        CkuvWaitCondition c;
+        CkuvMutex m;
+        std::atomic<bool> done{false}, fired{false};
+        std::thread dog([&] {
+            if (!kuvtest::waitFor([&] { return done.load(); })) {
+                fired = true;
+                c.wakeAll();
+            }
+        });
+        m.lock();
+        std::thread waker([&] {
+            m.lock();
+            c.wakeAll();
+            m.unlock();
+        });
+        EXPECT_TRUE(c.wait(&m, limit)) << "timed out";
+        m.unlock();
+        done = true;
+        waker.join();
+        dog.join();
+        EXPECT_FALSE(fired) << "the wake-up was missed";
+    }
 }
 
 TEST(WaitCondition, TwoWakeOnesReleaseExactlyTwoOfThree)

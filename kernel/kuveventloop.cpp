@@ -6,11 +6,11 @@
 #include "kernel/kuveventloop_p.h"
 
 #include "kernel/kuvabstracteventdispatcher.h"
+#include "kernel/kuvelapsedtimer.h"
 #include "kernel/kuvobject_p.h"
 #include "kernel/thread/kuvthread_p.h"
 
 #include <atomic>
-#include <ctime>
 
 namespace Zarvik {
 
@@ -31,9 +31,9 @@ long long passClockNow()
 {
     if (long long (*clock)() = passClock.load())
         return clock();
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+    CkuvElapsedTimer now;
+    now.start();
+    return now.msecsSinceReference();
 }
 
 CkuvThreadInfo *infoOf(const CkuvObject *o)

@@ -1114,21 +1114,35 @@ void limitedWaitsEndAtTheirLimits()
     }
     {
         SCOPED_TRACE("the passes of processEvents(flags, maxTime)");
-        // Each event posts the next: every pass handles one, until the time.
+        // Each event posts the next until the chain's length (none: no end)
+        // or a cut: every pass handles one, until the chain or the time ends.
         class Chain : public CkuvObject {
         public:
+            explicit Chain(int length) : m_length(length) {}
+            int delivered = 0;
+            std::atomic<bool> cut{false};
             void customEvent(CkuvCustomEvent *) override
             {
-                CkuvApplicationPlus::postEvent(this, new CkuvCustomEvent(1001));
+                if (++delivered != m_length && !cut)
+                    CkuvApplicationPlus::postEvent(this, new CkuvCustomEvent(1001));
             }
-        } chain;
-        CkuvApplicationPlus::postEvent(&chain, new CkuvCustomEvent(1001));
-        const auto start = std::chrono::steady_clock::now();
+
+        private:
+            const int m_length;
+        };
+        // A limit far past the chain's passes: a clock step taken for time
+        // gone by would cut them short.
+        Chain bounded(50);
+        CkuvApplicationPlus::postEvent(&bounded, new CkuvCustomEvent(1001));
+        CkuvApplicationPlus::processEvents(CkuvEventLoop::ProcessAllEvents, Watchdog::seconds() * 1000);
+        EXPECT_EQ(bounded.delivered, 50) << "cut short";
+        // An endless chain ends at the limit.
+        Chain endless(0);
+        Watchdog dog([&] { endless.cut = true; });
+        CkuvApplicationPlus::postEvent(&endless, new CkuvCustomEvent(1001));
         CkuvApplicationPlus::processEvents(CkuvEventLoop::ProcessAllEvents, 150);
-        const auto tookMs =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-        EXPECT_GE(tookMs, 150) << "cut short";
-        CkuvApplicationPlus::removePostedEvents(&chain);
+        EXPECT_FALSE(dog.stop()) << stretched;
+        CkuvApplicationPlus::removePostedEvents(&endless);
     }
 }
 

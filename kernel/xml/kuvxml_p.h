@@ -60,17 +60,17 @@ public:
         int invalidChars = 0;
         kuint32 stateData[3] = {0, 0, 0};
     };
-    // A reader takes them a piece at a time (pieceBytes at most, more when a
-    // token is longer), so that its buffer stays small however large the
-    // document is; rawUsed counts the bytes taken. While some are taken and
-    // some not, rawPending stays set.
+    // A reader takes them a piece at a time (pieceBytes at most; a token
+    // longer than a piece spans several), so that its buffer stays small
+    // however large the document is; rawUsed counts the bytes taken. While
+    // some are taken and some not, rawPending stays set.
     CkuvByteArray raw;
     bool rawPending = false; // raw not (wholly) decoded yet
     bool rawTaken = false;   // raw decoded into a reader's buffer; text not made
     bool rawText = false;    // text holds raw's text already
     int rawUsed = 0;
     int rawLimit = 0;        // raw's bytes in front of a zero byte
-    int pieceBytes = 1 << 15;
+    static constexpr int pieceBytes = 1 << 15;
     DecodeState beforeRaw;
 
     bool rawPartlyTaken() const { return rawPending && rawUsed > 0; }
@@ -187,8 +187,6 @@ public:
     bool moreRaw = false;    // the source holds more of its bytes for this call
     bool suspended = false;  // an incremental parse waits for more data
     long long refusedAt = -1; // where a character that is no text stands
-    int pieceBytes = DefaultPiece; // bytes of a plain source taken at a time
-    static constexpr int DefaultPiece = 1 << 15;
     void fill();
     void discardRead();
     bool sourceHoldsBytes() const;

@@ -131,7 +131,6 @@ void CkuvXmlSimpleReaderPrivate::fill()
     const size_t before = buf.size();
     moreRaw = false;
     if (typeid(*input) == typeid(CkuvXmlInputSource)) {
-        input->d->pieceBytes = pieceBytes;
         lastMarker = input->takeAvailable(buf);
         moreRaw = input->d->rawPartlyTaken();
     } else {
@@ -539,7 +538,6 @@ bool CkuvXmlSimpleReaderPrivate::parseBegin(bool incrementalParse)
     expansions = 0;
     entityOrder = 0;
     refusedAt = -1;
-    pieceBytes = DefaultPiece;
     fill();
     entities.clear();
     parameterEntities.clear();
@@ -1913,7 +1911,6 @@ bool CkuvXmlSimpleReader::parseContinue()
     if (!d->suspended)
         return false;
     d->discardRead();
-    d->pieceBytes = CkuvXmlSimpleReaderPrivate::DefaultPiece;
     const size_t before = d->buf.size();
     d->fill();
     // The data is at its end from the start when nothing new came: the source

@@ -223,6 +223,7 @@ TEST_F(DirTest, TrailingSeparatorsNameTheFolderOrNothing)
         EXPECT_EQ(CkuvDir(S(c.path)).exists(), c.what == Folder) << c.path;
         EXPECT_EQ(kuv_access(c.path.c_str(), F_OK) == 0, c.what != Nothing) << c.path;
         EXPECT_EQ(kuv_is_regular_file(c.path.c_str()), c.what == File ? 1 : c.what == Folder ? 0 : -1) << c.path;
+        EXPECT_EQ(kuv_path_identity(c.path.c_str()).empty(), c.what == Nothing) << c.path;
         struct stat st;
         errno = 0;
         EXPECT_EQ(kuv_stat(c.path.c_str(), &st) == 0, c.what != Nothing) << c.path;

@@ -81,6 +81,12 @@ DWORD kuvWinFolderAttributes(const std::wstring &trimmed)
     return attributes;
 }
 
+bool kuv_is_root_path(const CkuvString &path)
+{
+    const std::wstring wide = kuvWinPath(path);
+    return !wide.empty() && isSeparator(wide.back()) && lookUpEnd(wide) == wide.size();
+}
+
 CkuvByteArray kuv_encode_file_name(const CkuvString &name) { return name.toUtf8(); }
 CkuvString kuv_decode_file_name(const CkuvByteArray &bytes) { return CkuvString::fromUtf8(bytes.constData(), bytes.size()); }
 

@@ -447,6 +447,38 @@ TEST(Dir, PathArithmetic)
     EXPECT_FALSE(CkuvDir(S("/tmp")) == CkuvDir(S("/usr")));
 }
 
+// The roots a look-up keeps whole with their separator, which a directory
+// keeps too: "/" alone on Linux ("//" and "/tmp/" lose one); on Windows also
+// the drive's and the share's roots, with either separator.
+TEST(Dir, RootsWithTheirSeparator)
+{
+    std::vector<std::pair<std::string, bool>> cases = {
+        {"/", true}, {"//", false}, {"/tmp/", false}, {"", false}, {"a/", false}, {"a", false},
+    };
+#if defined(_WIN32)
+    const std::vector<std::pair<std::string, bool>> windows = {
+        {"\\", true},
+        {"C:/", true},
+        {"c:\\", true},
+        {"//server/share/", true},
+        {"\\\\server\\share\\", true},
+        {"//server\\share/", true},
+        {"//?/UNC/server/share/", true},
+        {"//?/C:/", true},
+        {"C:", false},
+        {"C://", false},
+        {"C:/x/", false},
+        {"//server/", false},
+        {"//server/share", false},
+        {"//server/share//", false},
+        {"//server/share/x/", false},
+    };
+    cases.insert(cases.end(), windows.begin(), windows.end());
+#endif
+    for (const auto &c : cases)
+        EXPECT_EQ(kuv_is_root_path(S(c.first)), c.second) << c.first;
+}
+
 TEST(Dir, NameFiltersAndMatching)
 {
     EXPECT_EQ(names(CkuvDir::nameFiltersFromString(S("*.txt; *.log"))), (std::vector<std::string>{"*.txt", "*.log"}));

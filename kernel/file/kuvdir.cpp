@@ -140,10 +140,9 @@ public:
     {
         detach();
         CkuvString enginePath = path;
-        // A drive's root keeps its separator: "C:" is the drive's working folder.
-        const bool driveRoot =
-            enginePath.size() == 3 && enginePath.at(1) == CkuvChar(':') && startsAbsolute(enginePath);
-        if (enginePath.size() > 1 && !driveRoot &&
+        // A root keeps its separator: "C:" is the drive's working folder, and
+        // the runtime's stat refuses "//server/share".
+        if (enginePath.size() > 1 && !kuv_is_root_path(enginePath) &&
             (enginePath.endsWith(CkuvChar('/')) || enginePath.endsWith(CkuvChar('\\'))))
             enginePath.chop(1);
         if (!data->engine || !data->engine->isRelativePath())

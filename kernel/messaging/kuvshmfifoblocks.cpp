@@ -1,9 +1,12 @@
-// The blocks and LEDs of the input fifo over the system's lock
-// (kuvshmfifo_unix.cpp, kuvshmfifo_win.cpp). None of them touches the key
-// semaphores (keys key and key + 1): those are only made and removed.
+// The blocks and LEDs of the input fifo over the system's lock, and the
+// claim of its lock file over the system's byte locks (kuvshmfifo_unix.cpp,
+// kuvshmfifo_win.cpp). None of them touches the key semaphores (keys key and
+// key + 1): those are only made and removed.
 
 #include "kernel/messaging/kuvshmfifo_p.h"
+#include "kernel/platform/kuvfileio.h"
 #include "kernel/platform/kuvposix_p.h"
+#include "kernel/platform/kuvsystem_p.h"
 
 #include <atomic>
 #include <cerrno>
@@ -42,11 +45,11 @@ bool kuv_shmfifo_put(kuv_shmfifo *fifo, int value, const void *block)
     return kuvFifoPutBlock(fifo, value, block) == KuvFifoPutDone;
 }
 
-KuvFifoPut kuvFifoPutBlock(kuv_shmfifo *fifo, int value, const void *block)
+KuvFifoPut kuvFifoPutBlock(kuv_shmfifo *fifo, int value, const void *block, int lockLimitMs)
 {
     if (!fifo || !block)
         return KuvFifoPutFailed;
-    const KuvFifoLock locked = kuvFifoLock(fifo);
+    const KuvFifoLock locked = kuvFifoLock(fifo, lockLimitMs);
     if (locked != KuvFifoLocked)
         return locked == KuvFifoLockBusy ? KuvFifoPutBusy : KuvFifoPutFailed;
     kuv_shmfifo_header *h = fifo->shm;
@@ -72,11 +75,11 @@ int kuv_shmfifo_get(kuv_shmfifo *fifo, int *value, void *block, int *size)
     return kuvFifoGetBlock(fifo, value, block, size) == KuvFifoGetDone ? 1 : 0;
 }
 
-KuvFifoGet kuvFifoGetBlock(kuv_shmfifo *fifo, int *value, void *block, int *size)
+KuvFifoGet kuvFifoGetBlock(kuv_shmfifo *fifo, int *value, void *block, int *size, int lockLimitMs)
 {
     if (!fifo || !block)
         return KuvFifoGetFailed;
-    const KuvFifoLock locked = kuvFifoLock(fifo);
+    const KuvFifoLock locked = kuvFifoLock(fifo, lockLimitMs);
     if (locked != KuvFifoLocked)
         return locked == KuvFifoLockBusy ? KuvFifoGetBusy : KuvFifoGetFailed;
     kuv_shmfifo_header *h = fifo->shm;
@@ -166,11 +169,13 @@ int kuv_shmfifo_key()
     return KUV_SHMFIFO_DEFAULT_KEY;
 }
 
-void kuvFifoSayBusy(const char *where, const kuv_shmfifo *fifo, const char *outcome)
+void kuvFifoSayBusy(const char *where, const kuv_shmfifo *fifo, int limitMs, const char *outcome)
 {
-    kuvDebug("%s: the lock of the fifo %d was kept by another process for %d ms; %s", where, fifo->key,
-             int(KUV_SHMFIFO_LOCK_LIMIT_MS), outcome);
+    kuvDebug("%s: the lock of the fifo %d was kept by another process for %d ms; %s", where, fifo->key, limitMs,
+             outcome);
 }
+
+void kuv_shmfifo_destroy(kuv_shmfifo *fifo) { kuvFifoDetach(fifo); }
 
 bool kuvFifoDescribeOwner(int fd, kuv_shmfifo_owner *owner)
 {
@@ -188,6 +193,105 @@ bool kuvFifoDescribeOwner(int fd, kuv_shmfifo_owner *owner)
         kuvFifoProgramName(pid, owner->name, int(sizeof owner->name));
     }
     return true;
+}
+
+namespace {
+
+const unsigned long long PauseNs = 1000 * 1000;
+
+unsigned long long nanoseconds(int ms) { return ms > 0 ? static_cast<unsigned long long>(ms) * 1000 * 1000 : 0; }
+
+// The owner named in the lock file, in *owner: false while none is named.
+// A pid not yet readable (an owner letting go while the next writes its
+// own) is read again until the deadline: then true, *owner cleared.
+bool namedOwner(int fd, kuv_shmfifo_owner *owner, const CkuvFifoDeadline &deadline)
+{
+    while (kuvFifoNamed(fd)) {
+        if (kuvFifoDescribeOwner(fd, owner) || deadline.passed())
+            return true;
+        deadline.pause();
+    }
+    return false;
+}
+
+} // namespace
+
+CkuvFifoDeadline::CkuvFifoDeadline(int limitMs) : m_at(kuv_monotonic_deadline(nanoseconds(limitMs))) {}
+
+CkuvFifoDeadline CkuvFifoDeadline::stepped(int limitMs, void (*onPause)(void *), void *context)
+{
+    CkuvFifoDeadline d(0);
+    d.m_onPause = onPause;
+    d.m_context = context;
+    d.m_steppedLeftNs = static_cast<long long>(nanoseconds(limitMs));
+    return d;
+}
+
+bool CkuvFifoDeadline::passed() const
+{
+    return m_onPause ? m_steppedLeftNs <= 0 : kuv_monotonic_ns_until(m_at) <= 0;
+}
+
+void CkuvFifoDeadline::pause() const
+{
+    if (!m_onPause) {
+        kuv_sleep_ns(PauseNs);
+        return;
+    }
+    m_steppedLeftNs -= static_cast<long long>(PauseNs);
+    m_onPause(m_context);
+}
+
+int kuv_shmfifo_claim(int key, kuv_shmfifo_owner *owner)
+{
+    return kuvFifoClaim(key, owner, CkuvFifoDeadline(KUV_SHMFIFO_NAME_WAIT_MS));
+}
+
+bool kuv_shmfifo_owned(int key, kuv_shmfifo_owner *owner)
+{
+    return kuvFifoOwned(key, owner, CkuvFifoDeadline(KUV_SHMFIFO_NAME_WAIT_MS));
+}
+
+int kuvFifoClaim(int key, kuv_shmfifo_owner *owner, const CkuvFifoDeadline &deadline)
+{
+    char path[KUV_SHMFIFO_LOCK_PATH_BYTES];
+    kuv_shmfifo_lock_path(key, path, sizeof path);
+    for (;; deadline.pause()) {
+        int fd = -1;
+        switch (kuvFifoTryClaim(path, deadline, &fd)) {
+        case KuvFifoClaimed:
+            return fd;
+        case KuvFifoClaimFailed:
+            return -2;
+        case KuvFifoClaimAgain:
+            if (!deadline.passed())
+                continue;
+            kuvDebug("kuv_shmfifo_claim: %s: replaced again and again while claimed", path);
+            return -2;
+        case KuvFifoClaimTaken:
+            break;
+        }
+        // Another claim: its owner is named in a moment, or it lets go.
+        const bool known = namedOwner(fd, owner, deadline);
+        const bool refused = known || deadline.passed();
+        if (refused && !known)
+            kuvFifoDescribeOwner(fd, owner);
+        ::close(fd);
+        if (refused)
+            return -1;
+    }
+}
+
+bool kuvFifoOwned(int key, kuv_shmfifo_owner *owner, const CkuvFifoDeadline &deadline)
+{
+    char path[KUV_SHMFIFO_LOCK_PATH_BYTES];
+    kuv_shmfifo_lock_path(key, path, sizeof path);
+    const int fd = kuv_open(path, O_RDONLY, 0);
+    if (fd == -1)
+        return false;
+    const bool owned = namedOwner(fd, owner, deadline);
+    ::close(fd);
+    return owned;
 }
 
 } // namespace Zarvik

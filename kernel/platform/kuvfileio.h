@@ -84,6 +84,11 @@ KUV_EXPORT int kuv_mkstemp(char *templ);
 // Whether the path starts at a root: "/..." everywhere; on Windows also
 // "\\..." and a drive letter with its separator ("C:/", "C:\\").
 KUV_EXPORT bool kuv_is_absolute_path(const CkuvString &path);
+// Whether the path is a root with the one separator it needs, which a
+// look-up keeps: "/" everywhere; on Windows also "\\", a drive's root
+// ("C:/", "C:\\") and a share's ("//server/share/", "\\\\server\\share\\", also
+// behind the long-path prefix), with either separator.
+KUV_EXPORT bool kuv_is_root_path(const CkuvString &path);
 // The name of a file's owning user (or group); empty where files have none
 // (Windows) or the id is unknown.
 KUV_EXPORT CkuvString kuv_owner_name(unsigned id, bool group);

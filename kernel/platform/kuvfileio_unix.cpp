@@ -155,6 +155,8 @@ int kuv_mkstemp(char *templ) { return ::mkostemp(templ, O_CLOEXEC); }
 
 bool kuv_is_absolute_path(const CkuvString &path) { return path.startsWith(CkuvChar('/')); }
 
+bool kuv_is_root_path(const CkuvString &path) { return path == CkuvString::fromLatin1("/"); }
+
 CkuvString kuv_owner_name(unsigned id, bool group)
 {
     std::vector<char> buf(16384);

@@ -37,30 +37,54 @@ bool isShareRoot(const std::wstring &path, std::size_t end)
     return true;
 }
 
-} // namespace
-
-bool kuvWinLookUpPath(const char *utf8, std::wstring *wide)
+// The length of the path without the separators after its last part, but
+// for the one a root keeps: "C:" alone is the drive's working folder.
+std::size_t lookUpEnd(const std::wstring &path)
 {
-    *wide = kuvWinPath(utf8);
-    std::size_t end = wide->size();
-    while (end > 0 && isSeparator((*wide)[end - 1]))
+    std::size_t end = path.size();
+    while (end > 0 && isSeparator(path[end - 1]))
         --end;
-    // A root keeps one: "C:" alone is the drive's working folder.
-    if (end < wide->size() && (end == 0 || (*wide)[end - 1] == L':' || isShareRoot(*wide, end)))
+    if (end < path.size() && (end == 0 || path[end - 1] == L':' || isShareRoot(path, end)))
         ++end;
-    if (end == wide->size())
-        return true;
-    wide->resize(end);
-    const DWORD attributes = GetFileAttributesW(wide->c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        errno = kuvWinErrno(GetLastError());
-        return false;
-    }
-    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    return end;
+}
+
+// What a path with separators after it names, from what one look-up found:
+// a folder, else nothing (ENOTDIR).
+bool folderOrNothing(bool trimmed, bool folder)
+{
+    if (trimmed && !folder) {
         errno = ENOTDIR;
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool kuvWinTrimLookUpPath(std::wstring *wide)
+{
+    const std::size_t end = lookUpEnd(*wide);
+    if (end == wide->size())
+        return false;
+    wide->resize(end);
+    return true;
+}
+
+DWORD kuvWinFolderAttributes(const std::wstring &trimmed)
+{
+    const DWORD attributes = GetFileAttributesW(trimmed.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        errno = kuvWinErrno(GetLastError());
+    else if (!folderOrNothing(true, attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return INVALID_FILE_ATTRIBUTES;
+    return attributes;
+}
+
+bool kuv_is_root_path(const CkuvString &path)
+{
+    const std::wstring wide = kuvWinPath(path);
+    return !wide.empty() && isSeparator(wide.back()) && lookUpEnd(wide) == wide.size();
 }
 
 CkuvByteArray kuv_encode_file_name(const CkuvString &name) { return name.toUtf8(); }
@@ -87,14 +111,28 @@ static_assert(sizeof(((struct stat *)nullptr)->st_mtime) == 8 && sizeof(((struct
               "struct stat must be the runtime's _stat64");
 int kuv_stat(const char *path, struct stat *st)
 {
-    std::wstring wide;
-    return kuvWinLookUpPath(path, &wide) ? _wstat64(wide.c_str(), st) : -1;
+    std::wstring wide = kuvWinPath(path);
+    const bool trimmed = kuvWinTrimLookUpPath(&wide);
+    if (_wstat64(wide.c_str(), st) != 0)
+        return -1;
+    return folderOrNothing(trimmed, S_ISDIR(st->st_mode)) ? 0 : -1;
 }
 
 int kuv_access(const char *path, int mode)
 {
-    std::wstring wide;
-    return kuvWinLookUpPath(path, &wide) ? _waccess(wide.c_str(), mode) : -1;
+    std::wstring wide = kuvWinPath(path);
+    if (!kuvWinTrimLookUpPath(&wide))
+        return _waccess(wide.c_str(), mode);
+    // The runtime's answer from the attributes that tell a folder too: it
+    // exists, and may be written unless it is read-only.
+    const DWORD attributes = kuvWinFolderAttributes(wide);
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return -1;
+    if ((mode & W_OK) && (attributes & FILE_ATTRIBUTE_READONLY)) {
+        errno = EACCES;
+        return -1;
+    }
+    return 0;
 }
 
 kint64 kuv_mtime_ns(const struct stat &st) { return kint64(st.st_mtime) * 1000000000; }
@@ -271,11 +309,12 @@ bool isDeviceName(const std::wstring &path)
 // before anything opens them.
 int kuv_is_regular_file(const char *path)
 {
-    if (isDeviceName(kuvWinPath(path)))
+    std::wstring wide = kuvWinPath(path);
+    if (isDeviceName(wide))
         return 0;
-    std::wstring wide;
-    if (!kuvWinLookUpPath(path, &wide))
-        return -1;
+    // Separators after it: a folder, which is no regular file, or nothing.
+    if (kuvWinTrimLookUpPath(&wide))
+        return kuvWinFolderAttributes(wide) == INVALID_FILE_ATTRIBUTES ? -1 : 0;
     HANDLE h = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
@@ -307,9 +346,11 @@ std::string kuv_file_identity(int fd)
 // (a file put in by a rename brings its own) in 100 ns.
 std::string kuv_path_identity(const char *path)
 {
-    std::wstring wide;
+    std::wstring wide = kuvWinPath(path);
+    const bool trimmed = kuvWinTrimLookUpPath(&wide);
     WIN32_FILE_ATTRIBUTE_DATA info;
-    if (!kuvWinLookUpPath(path, &wide) || !GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &info))
+    if (!GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &info) ||
+        !folderOrNothing(trimmed, info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
         return std::string();
     auto both = [](DWORD high, DWORD low) { return std::to_string((std::uint64_t(high) << 32) | low); };
     return both(info.nFileSizeHigh, info.nFileSizeLow) + ' ' +

@@ -45,10 +45,12 @@ int lstat(const char *path, struct stat *st) { return Zarvik::kuv_stat(path, st)
 // Separators after a folder's name do not come back ("C:/Temp/" is "C:/Temp").
 char *realpath(const char *path, char *resolved)
 {
-    std::wstring w;
-    if (!Zarvik::kuvWinLookUpPath(path, &w))
-        return nullptr;
-    if (GetFileAttributesW(w.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    std::wstring w = Zarvik::kuvWinPath(path);
+    if (Zarvik::kuvWinTrimLookUpPath(&w)) {
+        // Separators after it name a folder or nothing.
+        if (Zarvik::kuvWinFolderAttributes(w) == INVALID_FILE_ATTRIBUTES)
+            return nullptr;
+    } else if (GetFileAttributesW(w.c_str()) == INVALID_FILE_ATTRIBUTES) {
         errno = ENOENT;
         return nullptr;
     }

@@ -2,6 +2,7 @@
 // Windows form: kuvshmfifo_win.cpp).
 
 #include "kernel/messaging/kuvshmfifo_p.h"
+#include "kernel/platform/kuvfileio.h"
 
 #include <fcntl.h>
 #include <sys/ipc.h>
@@ -51,13 +52,13 @@ long long monotonicMs()
 
 // One peer stopped (in a debugger, say) while it holds the lock must not
 // hold this process: the wait ends at its limit, interruptions included.
-KuvFifoLock lock(kuv_shmfifo *fifo)
+KuvFifoLock lock(kuv_shmfifo *fifo, int limitMs = KUV_SHMFIFO_LOCK_LIMIT_MS)
 {
     struct sembuf op;
     op.sem_num = 0;
     op.sem_op = -1;
     op.sem_flg = SEM_UNDO;
-    const long long deadline = monotonicMs() + KUV_SHMFIFO_LOCK_LIMIT_MS;
+    const long long deadline = monotonicMs() + limitMs;
     for (;;) {
         const long long left = deadline - monotonicMs();
         struct timespec limit = {0, 0};
@@ -190,12 +191,12 @@ void removeAll(kuv_shmfifo *fifo)
 
 } // namespace
 
-KuvFifoLock kuvFifoLock(kuv_shmfifo *fifo) { return lock(fifo); }
+KuvFifoLock kuvFifoLock(kuv_shmfifo *fifo, int limitMs) { return lock(fifo, limitMs); }
 void kuvFifoUnlock(kuv_shmfifo *fifo) { unlock(fifo); }
 
 namespace {
 // With `kept`, a lock another process keeps is not said but reported there.
-kuv_shmfifo *openFifo(int key, bool reader, bool *kept = nullptr)
+kuv_shmfifo *openFifo(int key, bool reader, bool *kept = nullptr, int lockLimitMs = KUV_SHMFIFO_LOCK_LIMIT_MS)
 {
     if (kept)
         *kept = false;
@@ -274,12 +275,12 @@ kuv_shmfifo *openFifo(int key, bool reader, bool *kept = nullptr)
             return nullptr;
         }
     }
-    const KuvFifoLock locked = found ? lock(fifo) : KuvFifoLockFailed;
+    const KuvFifoLock locked = found ? lock(fifo, lockLimitMs) : KuvFifoLockFailed;
     if (locked != KuvFifoLocked) {
         if (locked == KuvFifoLockBusy && kept)
             *kept = true;
         else if (locked == KuvFifoLockBusy)
-            kuvFifoSayBusy(where, fifo, "not opened");
+            kuvFifoSayBusy(where, fifo, lockLimitMs, "not opened");
         else
             kuvDebug("%s: semget %d: %s", where, key, std::strerror(errno));
         freeHandle(fifo);
@@ -299,7 +300,7 @@ kuv_shmfifo *kuv_shmfifo_init(int key) { return openFifo(key, false); }
 
 kuv_shmfifo *kuv_shmfifo_init_reader(int key) { return openFifo(key, true); }
 
-kuv_shmfifo *kuvFifoAttach(int key, bool *kept) { return openFifo(key, false, kept); }
+kuv_shmfifo *kuvFifoAttach(int key, bool *kept, int lockLimitMs) { return openFifo(key, false, kept, lockLimitMs); }
 
 bool kuv_shmfifo_recover(kuv_shmfifo *fifo)
 {
@@ -316,14 +317,14 @@ bool kuv_shmfifo_recover(kuv_shmfifo *fifo)
     return whole;
 }
 
-void kuv_shmfifo_destroy(kuv_shmfifo *fifo)
+void kuvFifoDetach(kuv_shmfifo *fifo, int lockLimitMs)
 {
     if (!fifo)
         return;
     // Without the lock the semaphores are gone (another process removed the
     // fifo) or a peer keeps it: only this process's mapping is dropped, and
     // a fifo still there stays for its next user.
-    const KuvFifoLock locked = lock(fifo);
+    const KuvFifoLock locked = lock(fifo, lockLimitMs);
     if (locked == KuvFifoLocked) {
         const int count = readOnce(fifo->shm->attach_count) - 1;
         fifo->shm->attach_count = count;
@@ -331,7 +332,7 @@ void kuv_shmfifo_destroy(kuv_shmfifo *fifo)
         if (count < 0)
             removeAll(fifo);
     } else if (locked == KuvFifoLockBusy) {
-        kuvFifoSayBusy("kuv_shmfifo_destroy", fifo, "the fifo is left as it is");
+        kuvFifoSayBusy("kuv_shmfifo_destroy", fifo, lockLimitMs, "the fifo is left as it is");
     }
     freeHandle(fifo);
 }
@@ -358,14 +359,8 @@ namespace {
 
 // Open-file-description locks: they belong to the descriptor, not to the
 // process, so two claims in one process exclude each other too, and a
-// query does not disturb a lock this process holds. Two bytes beyond the
-// pid: the claim, one owner at a time, and the name, which the owner locks
-// once its pid is written. A question looks at the name only, so an owner
-// is never seen before its pid can be read.
-enum { ClaimByte = 4096, NameByte = 4097 };
-// How long a claimer that meets another claim waits for it to be named.
-enum { NameWaitMs = 5000 };
-
+// query does not disturb a lock this process holds. A question looks at the
+// name only, so an owner is never seen before its pid can be read.
 struct flock byteAt(int at)
 {
     struct flock fl;
@@ -383,84 +378,48 @@ bool lockByte(int fd, int at)
     return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
 }
 
-bool named(int fd)
+} // namespace
+
+bool kuvFifoNamed(int fd)
 {
-    struct flock fl = byteAt(NameByte);
+    struct flock fl = byteAt(KUV_SHMFIFO_NAME_BYTE);
     return ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
 }
 
-void pauseMs(int ms)
+KuvFifoClaimTry kuvFifoTryClaim(const char *path, const CkuvFifoDeadline &, int *fd)
 {
-    struct timespec ts = {0, ms * 1000L * 1000L};
-    ::nanosleep(&ts, nullptr);
-}
-
-// The owner named in the lock file, in *owner: false while none is named.
-// A pid not yet readable (an owner letting go while the next writes its
-// own) is read again.
-bool namedOwner(int fd, kuv_shmfifo_owner *owner)
-{
-    const long long deadline = monotonicMs() + NameWaitMs;
-    while (named(fd)) {
-        if (kuvFifoDescribeOwner(fd, owner) || monotonicMs() >= deadline)
-            return true;
-        pauseMs(1);
+    *fd = kuv_open(path, O_RDWR | O_CREAT, 0664);
+    if (*fd == -1) {
+        kuvDebug("kuv_shmfifo_claim: %s: %s", path, std::strerror(errno));
+        return KuvFifoClaimFailed;
     }
-    return false;
-}
-
-} // namespace
-
-int kuv_shmfifo_claim(int key, kuv_shmfifo_owner *owner)
-{
-    char path[64];
-    kuv_shmfifo_lock_path(key, path, sizeof path);
-    const long long deadline = monotonicMs() + NameWaitMs;
-    for (;;) {
-        const int fd = ::open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0664);
-        if (fd == -1) {
-            kuvDebug("kuv_shmfifo_claim: %s: %s", path, std::strerror(errno));
-            return -2;
-        }
-        if (!lockByte(fd, ClaimByte)) {
-            const int e = errno;
-            if (e != EAGAIN && e != EACCES) {
-                kuvDebug("kuv_shmfifo_claim: %s: %s", path, std::strerror(e));
-                ::close(fd);
-                return -2;
-            }
-            // Another claim: its owner is named in a moment, or it lets go.
-            const bool known = namedOwner(fd, owner);
-            if (known || monotonicMs() >= deadline) {
-                if (!known)
-                    kuvFifoDescribeOwner(fd, owner);
-                ::close(fd);
-                return -1;
-            }
-            ::close(fd);
-            pauseMs(1);
-            continue;
-        }
-        // An owner that let go removed the file after we opened it: the lock
-        // on the removed file counts for nothing, take the new file's.
-        struct stat opened, onDisk;
-        if (::fstat(fd, &opened) != 0 || ::stat(path, &onDisk) != 0 || opened.st_ino != onDisk.st_ino
-            || opened.st_dev != onDisk.st_dev) {
-            ::close(fd);
-            continue;
-        }
-        char pid[32];
-        const int n = std::snprintf(pid, sizeof pid, "%ld\n", long(::getpid()));
-        if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, pid, std::size_t(n), 0) != n)
-            kuvDebug("kuv_shmfifo_claim: %s: cannot write the pid: %s", path, std::strerror(errno));
-        // Nobody else locks the name while the claim is ours.
-        if (!lockByte(fd, NameByte)) {
-            kuvDebug("kuv_shmfifo_claim: %s: cannot name the owner: %s", path, std::strerror(errno));
-            ::close(fd);
-            return -2;
-        }
-        return fd;
+    if (!lockByte(*fd, KUV_SHMFIFO_CLAIM_BYTE)) {
+        const int e = errno;
+        if (e == EAGAIN || e == EACCES)
+            return KuvFifoClaimTaken;
+        kuvDebug("kuv_shmfifo_claim: %s: %s", path, std::strerror(e));
+        ::close(*fd);
+        return KuvFifoClaimFailed;
     }
+    // An owner that let go removed the file after we opened it: the lock
+    // on the removed file counts for nothing, take the new file's.
+    struct stat opened, onDisk;
+    if (::fstat(*fd, &opened) != 0 || ::stat(path, &onDisk) != 0 || opened.st_ino != onDisk.st_ino
+        || opened.st_dev != onDisk.st_dev) {
+        ::close(*fd);
+        return KuvFifoClaimAgain;
+    }
+    char pid[32];
+    const int n = std::snprintf(pid, sizeof pid, "%ld\n", long(::getpid()));
+    if (::ftruncate(*fd, 0) != 0 || ::pwrite(*fd, pid, std::size_t(n), 0) != n)
+        kuvDebug("kuv_shmfifo_claim: %s: cannot write the pid: %s", path, std::strerror(errno));
+    // Nobody else locks the name while the claim is ours.
+    if (!lockByte(*fd, KUV_SHMFIFO_NAME_BYTE)) {
+        kuvDebug("kuv_shmfifo_claim: %s: cannot name the owner: %s", path, std::strerror(errno));
+        ::close(*fd);
+        return KuvFifoClaimFailed;
+    }
+    return KuvFifoClaimed;
 }
 
 void kuv_shmfifo_unclaim(int key, int claim)
@@ -472,22 +431,10 @@ void kuv_shmfifo_unclaim(int key, int claim)
     // child shares the descriptor but not the claim.
     kuv_shmfifo_owner self;
     kuvFifoDescribeOwner(claim, &self);
-    char path[64];
+    char path[KUV_SHMFIFO_LOCK_PATH_BYTES];
     if (self.pid == long(::getpid()))
         ::unlink(kuv_shmfifo_lock_path(key, path, sizeof path));
     ::close(claim);
-}
-
-bool kuv_shmfifo_owned(int key, kuv_shmfifo_owner *owner)
-{
-    char path[64];
-    kuv_shmfifo_lock_path(key, path, sizeof path);
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd == -1)
-        return false;
-    const bool owned = namedOwner(fd, owner);
-    ::close(fd);
-    return owned;
 }
 
 kuv_signal_handler kuv_exit_interrupt(kuv_signal_handler handler)

@@ -38,9 +38,9 @@ std::wstring objectName(int key, const char *suffix)
 }
 
 // A peer stopped while it holds the lock must not hold this process.
-KuvFifoLock lock(kuv_shmfifo *fifo)
+KuvFifoLock lock(kuv_shmfifo *fifo, int limitMs = KUV_SHMFIFO_LOCK_LIMIT_MS)
 {
-    const DWORD r = WaitForSingleObject(win(fifo)->lock, KUV_SHMFIFO_LOCK_LIMIT_MS);
+    const DWORD r = WaitForSingleObject(win(fifo)->lock, DWORD(limitMs > 0 ? limitMs : 0));
     if (r == WAIT_OBJECT_0 || r == WAIT_ABANDONED)
         return KuvFifoLocked;
     return r == WAIT_TIMEOUT ? KuvFifoLockBusy : KuvFifoLockFailed;
@@ -69,13 +69,13 @@ void fail(const char *step, int key, WinFifo *f)
 
 } // namespace
 
-KuvFifoLock kuvFifoLock(kuv_shmfifo *fifo) { return lock(fifo); }
+KuvFifoLock kuvFifoLock(kuv_shmfifo *fifo, int limitMs) { return lock(fifo, limitMs); }
 void kuvFifoUnlock(kuv_shmfifo *fifo) { unlock(fifo); }
 
 kuv_shmfifo *kuv_shmfifo_init(int key) { return kuvFifoAttach(key, nullptr); }
 
 // With `kept`, a lock another process keeps is not said but reported there.
-kuv_shmfifo *kuvFifoAttach(int key, bool *kept)
+kuv_shmfifo *kuvFifoAttach(int key, bool *kept, int lockLimitMs)
 {
     if (kept)
         *kept = false;
@@ -92,13 +92,13 @@ kuv_shmfifo *kuvFifoAttach(int key, bool *kept)
         fail("CreateSemaphore", key, f);
         return nullptr;
     }
-    const KuvFifoLock locked = lock(&f->base);
+    const KuvFifoLock locked = lock(&f->base, lockLimitMs);
     if (locked != KuvFifoLocked) {
         if (locked == KuvFifoLockBusy) {
             if (kept)
                 *kept = true;
             else
-                kuvFifoSayBusy("kuv_shmfifo_init", &f->base, "not opened");
+                kuvFifoSayBusy("kuv_shmfifo_init", &f->base, lockLimitMs, "not opened");
             freeHandle(f);
         } else {
             fail("WaitForSingleObject", key, f);
@@ -134,16 +134,16 @@ kuv_shmfifo *kuvFifoAttach(int key, bool *kept)
     return &f->base;
 }
 
-void kuv_shmfifo_destroy(kuv_shmfifo *fifo)
+void kuvFifoDetach(kuv_shmfifo *fifo, int lockLimitMs)
 {
     if (!fifo)
         return;
-    const KuvFifoLock locked = lock(fifo);
+    const KuvFifoLock locked = lock(fifo, lockLimitMs);
     if (locked == KuvFifoLocked) {
         fifo->shm->attach_count = readOnce(fifo->shm->attach_count) - 1;
         unlock(fifo);
     } else if (locked == KuvFifoLockBusy) {
-        kuvFifoSayBusy("kuv_shmfifo_destroy", fifo, "the fifo is left as it is");
+        kuvFifoSayBusy("kuv_shmfifo_destroy", fifo, lockLimitMs, "the fifo is left as it is");
     }
     freeHandle(win(fifo));
 }
@@ -174,19 +174,10 @@ void kuvFifoProgramName(long pid, char *name, int size)
 
 namespace {
 
-// A lock path in UTF-8: up to three bytes for each UTF-16 unit of the folder.
-enum { LockPathBytes = 3 * MAX_PATH + 64 };
-
-// Two bytes beyond the pid (a locked range cannot be read by others): the
-// claim, one owner at a time, and the name, which the owner locks once its
-// pid is written. A question probes the name with a shared lock and never
-// touches the claim, so it cannot make a claim fail, and an owner is never
-// seen before its pid can be read.
-enum { ClaimByte = 4096, NameByte = 4097 };
-// How long a claimer that meets another claim waits for it to be named, and
-// an owner for the questions under way to let it name itself.
-enum { NameWaitMs = 5000 };
-
+// A locked range cannot be read by others: the claim's bytes lie beyond the
+// pid. A question probes the name with a shared lock and never touches the
+// claim, so it cannot make a claim fail, and an owner is never seen before
+// its pid can be read.
 bool lockByte(HANDLE h, DWORD at, DWORD flags)
 {
     OVERLAPPED where = {};
@@ -203,15 +194,7 @@ void unlockByte(HANDLE h, DWORD at)
 
 bool lockedByAnother(DWORD e) { return e == ERROR_LOCK_VIOLATION || e == ERROR_IO_PENDING; }
 
-// Whether an owner has named itself; the probe is a shared lock, let go at once.
-bool named(HANDLE h)
-{
-    if (lockByte(h, NameByte, 0)) {
-        unlockByte(h, NameByte);
-        return false;
-    }
-    return lockedByAnother(GetLastError());
-}
+HANDLE handleOf(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
 
 // Whether the lock file is still the one the path names: an owner that let
 // go deleted it, and a claim of a deleted file counts for nothing.
@@ -229,110 +212,76 @@ bool stillNamedBy(HANDLE h, const char *path)
     return same;
 }
 
-// The owner named in the lock file, in *owner: false while none is named.
-// A pid not yet readable (an owner letting go while the next writes its
-// own into the same file) is read again.
-bool namedOwner(int fd, kuv_shmfifo_owner *owner)
-{
-    HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
-    const ULONGLONG deadline = GetTickCount64() + NameWaitMs;
-    while (named(h)) {
-        if (kuvFifoDescribeOwner(fd, owner) || GetTickCount64() >= deadline)
-            return true;
-        Sleep(1);
-    }
-    return false;
-}
-
 } // namespace
 
-int kuv_shmfifo_claim(int key, kuv_shmfifo_owner *owner)
+// The probe is a shared lock, let go at once.
+bool kuvFifoNamed(int fd)
 {
-    char path[LockPathBytes];
-    kuv_shmfifo_lock_path(key, path, sizeof path);
-    const ULONGLONG deadline = GetTickCount64() + NameWaitMs;
-    for (;; Sleep(1)) {
-        // Not inherited: a program started meanwhile would keep a file its
-        // owner deleted from being made again.
-        const int fd = kuvWinOpen(path, O_RDWR | O_CREAT | _O_NOINHERIT, 0664);
-        if (fd == -1) {
-            // Deleted by an owner letting go, and not yet closed.
-            if (errno == EACCES && GetTickCount64() < deadline)
-                continue;
-            kuvDebug("kuv_shmfifo_claim: %s: %s", path, std::strerror(errno));
-            return -2;
-        }
-        HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
-        if (!lockByte(h, ClaimByte, LOCKFILE_EXCLUSIVE_LOCK)) {
-            const DWORD e = GetLastError();
-            if (!lockedByAnother(e)) {
-                kuvDebug("kuv_shmfifo_claim: %s: %s", path, kuvWinErrorText(e).toUtf8().constData());
-                _close(fd);
-                return -2;
-            }
-            // Another claim: its owner is named in a moment, or it lets go.
-            const bool known = namedOwner(fd, owner);
-            if (known || GetTickCount64() >= deadline) {
-                if (!known)
-                    kuvFifoDescribeOwner(fd, owner);
-                _close(fd);
-                return -1;
-            }
-            _close(fd);
-            continue;
-        }
-        if (!stillNamedBy(h, path)) {
-            unlockByte(h, ClaimByte);
-            _close(fd);
-            if (GetTickCount64() < deadline)
-                continue;
-            kuvDebug("kuv_shmfifo_claim: %s: replaced again and again while claimed", path);
-            return -2;
-        }
-        char pid[32];
-        const int n = std::snprintf(pid, sizeof pid, "%ld\n", long(GetCurrentProcessId()));
-        DWORD written = 0;
-        OVERLAPPED at = {};
-        if (_chsize_s(fd, 0) != 0 || !WriteFile(h, pid, DWORD(n), &written, &at) || written != DWORD(n))
-            kuvDebug("kuv_shmfifo_claim: %s: cannot write the pid", path);
-        // Questions hold the name shared for a moment each.
-        const ULONGLONG nameBy = GetTickCount64() + NameWaitMs;
-        while (!lockByte(h, NameByte, LOCKFILE_EXCLUSIVE_LOCK)) {
-            const DWORD e = GetLastError();
-            if (!lockedByAnother(e) || GetTickCount64() >= nameBy) {
-                kuvDebug("kuv_shmfifo_claim: %s: cannot name the owner: %s", path,
-                         kuvWinErrorText(e).toUtf8().constData());
-                unlockByte(h, ClaimByte);
-                _close(fd);
-                return -2;
-            }
-            Sleep(1);
-        }
-        return fd;
+    HANDLE h = handleOf(fd);
+    if (lockByte(h, KUV_SHMFIFO_NAME_BYTE, 0)) {
+        unlockByte(h, KUV_SHMFIFO_NAME_BYTE);
+        return false;
     }
+    return lockedByAnother(GetLastError());
+}
+
+KuvFifoClaimTry kuvFifoTryClaim(const char *path, const CkuvFifoDeadline &deadline, int *fd)
+{
+    // Not inherited: a program started meanwhile would keep a file its
+    // owner deleted from being made again.
+    *fd = kuvWinOpen(path, O_RDWR | O_CREAT | _O_NOINHERIT, 0664);
+    if (*fd == -1) {
+        // Deleted by an owner letting go, and not yet closed.
+        if (errno == EACCES && !deadline.passed())
+            return KuvFifoClaimAgain;
+        kuvDebug("kuv_shmfifo_claim: %s: %s", path, std::strerror(errno));
+        return KuvFifoClaimFailed;
+    }
+    HANDLE h = handleOf(*fd);
+    if (!lockByte(h, KUV_SHMFIFO_CLAIM_BYTE, LOCKFILE_EXCLUSIVE_LOCK)) {
+        const DWORD e = GetLastError();
+        if (lockedByAnother(e))
+            return KuvFifoClaimTaken;
+        kuvDebug("kuv_shmfifo_claim: %s: %s", path, kuvWinErrorText(e).toUtf8().constData());
+        _close(*fd);
+        return KuvFifoClaimFailed;
+    }
+    if (!stillNamedBy(h, path)) {
+        unlockByte(h, KUV_SHMFIFO_CLAIM_BYTE);
+        _close(*fd);
+        return KuvFifoClaimAgain;
+    }
+    char pid[32];
+    const int n = std::snprintf(pid, sizeof pid, "%ld\n", long(GetCurrentProcessId()));
+    DWORD written = 0;
+    OVERLAPPED at = {};
+    if (_chsize_s(*fd, 0) != 0 || !WriteFile(h, pid, DWORD(n), &written, &at) || written != DWORD(n))
+        kuvDebug("kuv_shmfifo_claim: %s: cannot write the pid", path);
+    // Questions hold the name shared for a moment each; the claim's one
+    // deadline bounds this wait too.
+    while (!lockByte(h, KUV_SHMFIFO_NAME_BYTE, LOCKFILE_EXCLUSIVE_LOCK)) {
+        const DWORD e = GetLastError();
+        if (!lockedByAnother(e) || deadline.passed()) {
+            kuvDebug("kuv_shmfifo_claim: %s: cannot name the owner: %s", path,
+                     kuvWinErrorText(e).toUtf8().constData());
+            unlockByte(h, KUV_SHMFIFO_CLAIM_BYTE);
+            _close(*fd);
+            return KuvFifoClaimFailed;
+        }
+        deadline.pause();
+    }
+    return KuvFifoClaimed;
 }
 
 void kuv_shmfifo_unclaim(int key, int claim)
 {
     if (claim < 0)
         return;
-    char path[LockPathBytes];
+    char path[KUV_SHMFIFO_LOCK_PATH_BYTES];
     kuv_shmfifo_lock_path(key, path, sizeof path);
     // Deleted while open (the file is shared for deletion): it goes when closed.
     DeleteFileW(kuvWinPath(path).c_str());
     _close(claim);
-}
-
-bool kuv_shmfifo_owned(int key, kuv_shmfifo_owner *owner)
-{
-    char path[LockPathBytes];
-    kuv_shmfifo_lock_path(key, path, sizeof path);
-    const int fd = kuvWinOpen(path, O_RDONLY | _O_NOINHERIT, 0);
-    if (fd == -1)
-        return false;
-    const bool owned = namedOwner(fd, owner);
-    _close(fd);
-    return owned;
 }
 
 kuv_signal_handler kuv_exit_interrupt(kuv_signal_handler handler) { return std::signal(SIGINT, handler); }

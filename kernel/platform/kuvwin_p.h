@@ -17,13 +17,16 @@ namespace Zarvik {
 KUV_EXPORT std::wstring kuvWinPath(const CkuvString &path);
 // Same, from UTF-8 bytes (the encoded file names of the framework).
 KUV_EXPORT std::wstring kuvWinPath(const char *utf8);
-// The path (UTF-8) for a call that looks a file up by name, into *wide:
-// without the separators after its last part, which the C runtime's stat
-// refuses for a folder ("C:\Temp\" fails), but for the one a root needs
-// ("C:\", "\", "\\server\share\" stay). A path that had them names a folder
-// or nothing, as on POSIX systems: false, with errno ENOTDIR (or the
-// look-up's), when it names something else.
-bool kuvWinLookUpPath(const char *utf8, std::wstring *wide);
+// The path made ready for a call that looks a file up by name: without the
+// separators after its last part, which the C runtime's stat refuses for a
+// folder ("C:\Temp\" fails), but for the one a root needs ("C:\", "\",
+// "\\server\share\" stay). true when it had such separators: then it names a
+// folder or nothing, as on POSIX systems, and the caller answers ENOTDIR
+// where its one look-up finds something else.
+bool kuvWinTrimLookUpPath(std::wstring *wide);
+// The attributes of what a path so trimmed names: a folder, else
+// INVALID_FILE_ATTRIBUTES with errno ENOTDIR (or the look-up's).
+DWORD kuvWinFolderAttributes(const std::wstring &trimmed);
 // A UTF-16 text from the system, as the framework's string.
 KUV_EXPORT CkuvString kuvWinString(const wchar_t *text, int size = -1);
 // "C:/x", "C:\x", "\\server\share", "/x" and "\x" are absolute.

@@ -223,6 +223,7 @@ TEST_F(DirTest, TrailingSeparatorsNameTheFolderOrNothing)
         EXPECT_EQ(CkuvDir(S(c.path)).exists(), c.what == Folder) << c.path;
         EXPECT_EQ(kuv_access(c.path.c_str(), F_OK) == 0, c.what != Nothing) << c.path;
         EXPECT_EQ(kuv_is_regular_file(c.path.c_str()), c.what == File ? 1 : c.what == Folder ? 0 : -1) << c.path;
+        EXPECT_EQ(kuv_path_identity(c.path.c_str()).empty(), c.what == Nothing) << c.path;
         struct stat st;
         errno = 0;
         EXPECT_EQ(kuv_stat(c.path.c_str(), &st) == 0, c.what != Nothing) << c.path;
@@ -444,6 +445,38 @@ TEST(Dir, PathArithmetic)
     EXPECT_EQ(str(dir.dirName()), "b");
     EXPECT_TRUE(CkuvDir(S("/tmp")) == CkuvDir(S("/tmp/")));
     EXPECT_FALSE(CkuvDir(S("/tmp")) == CkuvDir(S("/usr")));
+}
+
+// The roots a look-up keeps whole with their separator, which a directory
+// keeps too: "/" alone on Linux ("//" and "/tmp/" lose one); on Windows also
+// the drive's and the share's roots, with either separator.
+TEST(Dir, RootsWithTheirSeparator)
+{
+    std::vector<std::pair<std::string, bool>> cases = {
+        {"/", true}, {"//", false}, {"/tmp/", false}, {"", false}, {"a/", false}, {"a", false},
+    };
+#if defined(_WIN32)
+    const std::vector<std::pair<std::string, bool>> windows = {
+        {"\\", true},
+        {"C:/", true},
+        {"c:\\", true},
+        {"//server/share/", true},
+        {"\\\\server\\share\\", true},
+        {"//server\\share/", true},
+        {"//?/UNC/server/share/", true},
+        {"//?/C:/", true},
+        {"C:", false},
+        {"C://", false},
+        {"C:/x/", false},
+        {"//server/", false},
+        {"//server/share", false},
+        {"//server/share//", false},
+        {"//server/share/x/", false},
+    };
+    cases.insert(cases.end(), windows.begin(), windows.end());
+#endif
+    for (const auto &c : cases)
+        EXPECT_EQ(kuv_is_root_path(S(c.first)), c.second) << c.first;
 }
 
 TEST(Dir, NameFiltersAndMatching)

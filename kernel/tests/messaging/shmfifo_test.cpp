@@ -9,6 +9,7 @@
 #include <io.h>
 #include <process.h>
 #else
+#include <fcntl.h>
 #include <sys/ipc.h>
 #include <sys/sem.h>
 #include <sys/shm.h>
@@ -151,6 +152,70 @@ int claimAndLetGo(int key, int rounds, long rival)
     std::fflush(stdout);
     return std::min(wrong, 100);
 }
+
+// Another claim of the fifo of `key`, caught between its steps: it holds
+// the claim's byte of the lock file, and (name) the name's too, without
+// having written its pid; or (question) only the name, shared, as a question
+// under way does on Windows. Let go on release() or at its end.
+class ClaimRival {
+public:
+    enum Hold { Claim, Name, Question };
+    explicit ClaimRival(int key) : m_path(lockPath(key))
+    {
+#if defined(_WIN32)
+        m_file = CreateFileW(kuvtest::wideText(m_path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS, 0, nullptr);
+#else
+        m_fd = ::open(m_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0664);
+#endif
+    }
+    ~ClaimRival() { release(); }
+    // Takes one more hold: true when taken.
+    bool hold(Hold what)
+    {
+        const int at = what == Claim ? KUV_SHMFIFO_CLAIM_BYTE : KUV_SHMFIFO_NAME_BYTE;
+#if defined(_WIN32)
+        OVERLAPPED where = {};
+        where.Offset = DWORD(at);
+        const DWORD how = LOCKFILE_FAIL_IMMEDIATELY | (what == Question ? 0 : LOCKFILE_EXCLUSIVE_LOCK);
+        return m_file != INVALID_HANDLE_VALUE && LockFileEx(m_file, how, 0, 1, 0, &where);
+#else
+        struct flock fl = {};
+        fl.l_type = what == Question ? F_RDLCK : F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        fl.l_start = at;
+        fl.l_len = 1;
+        return m_fd != -1 && ::fcntl(m_fd, F_OFD_SETLK, &fl) == 0;
+#endif
+    }
+    void release()
+    {
+#if defined(_WIN32)
+        if (m_file != INVALID_HANDLE_VALUE)
+            CloseHandle(m_file);
+        m_file = INVALID_HANDLE_VALUE;
+        DeleteFileW(kuvtest::wideText(m_path).c_str());
+#else
+        if (m_fd != -1)
+            ::close(m_fd);
+        m_fd = -1;
+        ::unlink(m_path.c_str());
+#endif
+    }
+
+private:
+    static std::string lockPath(int key)
+    {
+        char path[KUV_SHMFIFO_LOCK_PATH_BYTES];
+        return kuv_shmfifo_lock_path(key, path, sizeof path);
+    }
+    std::string m_path;
+#if defined(_WIN32)
+    HANDLE m_file = INVALID_HANDLE_VALUE;
+#else
+    int m_fd = -1;
+#endif
+};
 
 #if defined(_WIN32)
 // Windows has no fork: the writer is this program again, started with
@@ -785,6 +850,68 @@ TEST_F(ShmFifo, ClaimsAndQuestionsMeetCleanly)
     }
 }
 
+// A claim or a question ends by its one deadline, whatever the other claim
+// it meets does meanwhile: a claim met unnamed that names itself just before
+// the deadline (its pid still unwritten) starts no second wait, nor does a
+// question seen to hold the name shared on Windows while the claim names
+// itself; nor does any step wait on a clock of its own. The time is counted
+// in the calls' own pauses (1 ms each), with a watchdog: past four limits
+// the rival lets go.
+TEST_F(ShmFifo, AClaimWaitsByItsOneDeadline)
+{
+    enum { LimitMs = 40 };
+    struct Case {
+        const char *what;
+        std::vector<ClaimRival::Hold> holds;
+        int nameAt; // the pause at which the rival names itself; 0: never
+        bool claim; // a claim, else a question
+        int result; // the claim's, or the question's (1: owned)
+    };
+    std::vector<Case> cases = {
+        {"a claim met unnamed, named late", {ClaimRival::Claim}, LimitMs - 2, true, -1},
+        {"a question met named, its pid unwritten", {ClaimRival::Claim, ClaimRival::Name}, 0, false, 1},
+    };
+#if defined(_WIN32)
+    cases.push_back({"a claim kept from naming itself by a question", {ClaimRival::Question}, 0, true, -2});
+#endif
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ClaimRival rival(key);
+        for (ClaimRival::Hold h : c.holds)
+            ASSERT_TRUE(rival.hold(h));
+        struct Count {
+            ClaimRival *rival;
+            int nameAt, pauses;
+            bool named;
+        } count = {&rival, c.nameAt, 0, false};
+        const CkuvFifoDeadline deadline = CkuvFifoDeadline::stepped(
+            LimitMs,
+            [](void *context) {
+                Count *n = static_cast<Count *>(context);
+                ++n->pauses;
+                if (n->pauses == n->nameAt)
+                    n->named = n->rival->hold(ClaimRival::Name);
+                if (n->pauses == 4 * LimitMs)
+                    n->rival->release();
+            },
+            &count);
+        kuv_shmfifo_owner owner;
+        owner.pid = -1;
+        kuvtest::StdoutCapture said;
+        const int result = c.claim ? kuvFifoClaim(key, &owner, deadline) : kuvFifoOwned(key, &owner, deadline) ? 1 : 0;
+        const std::string text = said.text();
+        if (result >= 0 && c.claim)
+            kuv_shmfifo_unclaim(key, result);
+        EXPECT_EQ(result, c.result) << text;
+        EXPECT_EQ(count.pauses, int(LimitMs)) << "pauses of 1 ms, for a limit of " << LimitMs << " ms";
+        EXPECT_EQ(count.named, c.nameAt != 0);
+        if (c.result != -2)
+            EXPECT_EQ(owner.pid, 0) << "an owner whose pid cannot be read is described as none";
+        else
+            EXPECT_NE(text.find("kuv_shmfifo_claim: "), std::string::npos) << text;
+    }
+}
+
 // The key semaphores (keys key and key + 1) are made and removed with the
 // fifo and nothing else: records and LEDs leave them as they were made, so
 // no count grows until the system refuses it.
@@ -1054,6 +1181,44 @@ TEST_F(FifoTool, TheTimeGivenCoversTheOpen)
     peer.join();
     kuv_shmfifo_destroy(panel);
     kuv_shmfifo_unclaim(key, claim);
+}
+
+// The time given with -t bounds the look for the panel and the claim of
+// read too: a claim caught between its steps (named, its pid not yet
+// written) holds no run longer than that, and -t 0 none at all. A watchdog
+// lets that claim go when the runs do not end.
+TEST_F(FifoTool, TheTimeGivenCoversTheLookForThePanel)
+{
+    ClaimRival rival(key);
+    ASSERT_TRUE(rival.hold(ClaimRival::Claim) && rival.hold(ClaimRival::Name));
+    const std::vector<std::string> read = {"-t", "0", "read"}, ledGet = {"-t", "0", "led", "get"};
+    struct Run {
+        int status;
+        std::string out;
+    };
+    std::vector<Run> runs;
+    std::atomic<bool> done{false};
+    std::thread tool([&] {
+        for (int round = 0; round < 3; ++round) {
+            for (const auto *args : {&read, &ledGet}) {
+                Run r;
+                r.status = run(*args, &r.out, true);
+                runs.push_back(r);
+            }
+        }
+        done = true;
+    });
+    const bool ended = kuvtest::waitFor([&] { return done.load(); }, kuvtest::scaledWaitMs(20000) / 1000);
+    rival.release();
+    tool.join();
+    ASSERT_TRUE(ended) << "the runs waited for the claim past the time given";
+    const std::string readBy = "kuvfifotool: the input fifo " + std::to_string(key) + " is read by a panel (pid 0 )\n";
+    for (std::size_t i = 0; i < runs.size(); i += 2) {
+        EXPECT_EQ(runs[i].status, 1) << runs[i].out;
+        EXPECT_EQ(runs[i].out, readBy);
+        EXPECT_EQ(runs[i + 1].status, 0) << runs[i + 1].out;
+        EXPECT_EQ(runs[i + 1].out, "0x0000000000000000\n");
+    }
 }
 
 // A segment left behind by a panel that is gone takes no records: the tool

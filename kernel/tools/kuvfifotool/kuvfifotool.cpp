@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <algorithm>
 #include <string>
 
 using namespace Zarvik;
@@ -26,8 +27,9 @@ const char usage[] =
     "  led get [BIT]                                   print the LED mask, or one bit as 0 or 1\n"
     "  led set BIT on|off                              set or clear one LED bit\n"
     "The key defaults to $KUV_FIFO_KEY or else 123456.\n"
-    "The time-out (default 1000 ms) bounds each wait: the open, while another process keeps the fifo's lock,\n"
-    "and each put or read, for a full or empty fifo or a kept lock.\n"
+    "The time-out (default 1000 ms) bounds each wait: the look for the panel that owns the fifo (the claim,\n"
+    "for read), the open and the close while another process keeps the fifo's lock, and each put or read,\n"
+    "for a full or empty fifo or a kept lock.\n"
     "Records and LED changes need a panel that owns the fifo; read takes the panel's place.\n"
     "Each run attaches to the fifo anew, and an attach empties the fifo of a record still waiting there:\n"
     "of two tools run at once, one can drop the other's record before the panel has read it.\n";
@@ -77,9 +79,9 @@ long long nowMs()
     return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-void sleepMs(int ms)
+void sleepMs(long long ms)
 {
-    struct timespec ts = {0, ms * 1000L * 1000L};
+    struct timespec ts = {0, static_cast<long>(ms) * 1000L * 1000L};
     nanosleep(&ts, nullptr);
 }
 
@@ -88,18 +90,19 @@ void sleepMs(int ms)
 enum Try { Done, NotNow, Kept, Failed };
 
 // Tries `once` every 2 ms until it is done or fails, for timeoutMs at most
-// (the reader polls every 10 ms and the fifo holds one block; each try
-// waits for the lock a limited time). Given up, it says why: the lock kept
-// by another process, the fifo full or empty (`notNow`; `otherwise` when
-// both by turns), or a lock not to be had (`outcome`; nothing when the try
-// said it already).
+// (the reader polls every 10 ms and the fifo holds one block). Each try is
+// handed the time it may wait for the lock: the fifo's limit, or less when
+// less is left. Given up, it says why: the lock kept by another process,
+// the fifo full or empty (`notNow`; `otherwise` when both by turns), or a
+// lock not to be had (`outcome`; nothing when the try said it already).
 template <class F>
 bool retry(F once, int key, int timeoutMs, const std::string &notNow, const char *otherwise, const char *outcome)
 {
     const long long start = nowMs();
     bool waitedNotNow = false, kept = false;
     for (;;) {
-        const Try t = once();
+        const long long left = std::max(0LL, timeoutMs - (nowMs() - start));
+        const Try t = once(static_cast<int>(std::min<long long>(left, KUV_SHMFIFO_LOCK_LIMIT_MS)));
         if (t == Done)
             return true;
         if (t == Failed) {
@@ -117,7 +120,7 @@ bool retry(F once, int key, int timeoutMs, const std::string &notNow, const char
                              key, waitedNotNow ? otherwise : "", outcome ? outcome : "not opened", waited);
             return false;
         }
-        sleepMs(2);
+        sleepMs(std::min(2LL, timeoutMs - waited));
     }
 }
 
@@ -125,9 +128,9 @@ kuv_shmfifo *openFifo(int key, int timeoutMs)
 {
     kuv_shmfifo *fifo = nullptr;
     retry(
-        [&] {
+        [&](int lockLimitMs) {
             bool kept = false;
-            fifo = kuvFifoAttach(key, &kept);
+            fifo = kuvFifoAttach(key, &kept, lockLimitMs);
             return fifo ? Done : kept ? Kept : Failed;
         },
         key, timeoutMs, std::string(), "", nullptr);
@@ -137,8 +140,8 @@ kuv_shmfifo *openFifo(int key, int timeoutMs)
 bool putRecord(kuv_shmfifo *fifo, int key, int type, const unsigned char *block, int timeoutMs)
 {
     return retry(
-        [&] {
-            const KuvFifoPut put = kuvFifoPutBlock(fifo, type, block);
+        [&](int lockLimitMs) {
+            const KuvFifoPut put = kuvFifoPutBlock(fifo, type, block, lockLimitMs);
             return put == KuvFifoPutDone ? Done : put == KuvFifoPutFull ? NotNow : put == KuvFifoPutBusy ? Kept : Failed;
         },
         key, timeoutMs, "fifo still full after " + std::to_string(timeoutMs) + " ms (no reader?)",
@@ -148,8 +151,8 @@ bool putRecord(kuv_shmfifo *fifo, int key, int type, const unsigned char *block,
 bool takeRecord(kuv_shmfifo *fifo, int key, int *type, unsigned char *block, int timeoutMs)
 {
     return retry(
-        [&] {
-            const KuvFifoGet got = kuvFifoGetBlock(fifo, type, block, nullptr);
+        [&](int lockLimitMs) {
+            const KuvFifoGet got = kuvFifoGetBlock(fifo, type, block, nullptr, lockLimitMs);
             return got == KuvFifoGetDone ? Done : got == KuvFifoGetEmpty ? NotNow : got == KuvFifoGetBusy ? Kept : Failed;
         },
         key, timeoutMs, "no record within " + std::to_string(timeoutMs) + " ms", " at times, the fifo empty otherwise",
@@ -209,11 +212,11 @@ int run(const Options &opt, int argc, char **argv)
     // the panel's place and so must not meet one.
     kuv_shmfifo_owner owner;
     int claim = -1;
-    if (kind != Read && !kuv_shmfifo_owned(opt.key, &owner)) {
+    if (kind != Read && !kuvFifoOwned(opt.key, &owner, CkuvFifoDeadline(opt.timeoutMs))) {
         std::fprintf(stderr, "kuvfifotool: no panel owns the input fifo %d\n", opt.key);
         return 1;
     }
-    if (kind == Read && (claim = kuv_shmfifo_claim(opt.key, &owner)) == -1) {
+    if (kind == Read && (claim = kuvFifoClaim(opt.key, &owner, CkuvFifoDeadline(opt.timeoutMs))) == -1) {
         std::fprintf(stderr, "kuvfifotool: the input fifo %d is read by a panel (pid %ld %s)\n", opt.key, owner.pid,
                      owner.name);
         return 1;
@@ -265,7 +268,7 @@ int run(const Options &opt, int argc, char **argv)
         kuv_shmfifo_leds_set(fifo, static_cast<unsigned int>(v[0]), std::string(argv[3]) == "on");
         break;
     }
-    kuv_shmfifo_destroy(fifo);
+    kuvFifoDetach(fifo, std::min(opt.timeoutMs, int(KUV_SHMFIFO_LOCK_LIMIT_MS)));
     kuv_shmfifo_unclaim(opt.key, claim);
     return ok ? 0 : 1;
 }

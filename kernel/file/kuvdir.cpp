@@ -142,8 +142,9 @@ public:
         CkuvString enginePath = path;
         // A root keeps its separator: "C:" is the drive's working folder, and
         // the runtime's stat refuses "//server/share".
-        if (enginePath.size() > 1 && !kuv_is_root_path(enginePath) &&
-            (enginePath.endsWith(CkuvChar('/')) || enginePath.endsWith(CkuvChar('\\'))))
+        if (enginePath.size() > 1 &&
+            (enginePath.endsWith(CkuvChar('/')) || enginePath.endsWith(CkuvChar('\\'))) &&
+            !kuv_is_root_path(enginePath))
             enginePath.chop(1);
         if (!data->engine || !data->engine->isRelativePath())
             initFileEngine(enginePath);

@@ -104,7 +104,7 @@ private:
     timespec m_at;
     void (*m_onPause)(void *) = nullptr;
     void *m_context = nullptr;
-    mutable long long m_steppedLeftNs = 0;
+    mutable int m_steppedLeftMs = 0;
 };
 
 // How long the public claim and question wait for another claim to name

@@ -199,8 +199,6 @@ namespace {
 
 const unsigned long long PauseNs = 1000 * 1000;
 
-unsigned long long nanoseconds(int ms) { return ms > 0 ? static_cast<unsigned long long>(ms) * 1000 * 1000 : 0; }
-
 // The owner named in the lock file, in *owner: false while none is named.
 // A pid not yet readable (an owner letting go while the next writes its
 // own) is read again until the deadline: then true, *owner cleared.
@@ -216,20 +214,20 @@ bool namedOwner(int fd, kuv_shmfifo_owner *owner, const CkuvFifoDeadline &deadli
 
 } // namespace
 
-CkuvFifoDeadline::CkuvFifoDeadline(int limitMs) : m_at(kuv_monotonic_deadline(nanoseconds(limitMs))) {}
+CkuvFifoDeadline::CkuvFifoDeadline(int limitMs) : m_at(kuv_monotonic_deadline_ms(limitMs > 0 ? limitMs : 0)) {}
 
 CkuvFifoDeadline CkuvFifoDeadline::stepped(int limitMs, void (*onPause)(void *), void *context)
 {
     CkuvFifoDeadline d(0);
     d.m_onPause = onPause;
     d.m_context = context;
-    d.m_steppedLeftNs = static_cast<long long>(nanoseconds(limitMs));
+    d.m_steppedLeftMs = limitMs;
     return d;
 }
 
 bool CkuvFifoDeadline::passed() const
 {
-    return m_onPause ? m_steppedLeftNs <= 0 : kuv_monotonic_ns_until(m_at) <= 0;
+    return m_onPause ? m_steppedLeftMs <= 0 : kuv_monotonic_ns_until(m_at) <= 0;
 }
 
 void CkuvFifoDeadline::pause() const
@@ -238,7 +236,7 @@ void CkuvFifoDeadline::pause() const
         kuv_sleep_ns(PauseNs);
         return;
     }
-    m_steppedLeftNs -= static_cast<long long>(PauseNs);
+    --m_steppedLeftMs;
     m_onPause(m_context);
 }
 

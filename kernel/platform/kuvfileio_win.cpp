@@ -260,8 +260,8 @@ namespace {
 // act as they are opened.
 bool isDeviceName(const std::wstring &path)
 {
-    auto separator = [&path](std::size_t i) { return path[i] == L'\\' || path[i] == L'/'; };
-    if (path.size() >= 4 && separator(0) && separator(1) && (path[2] == L'.' || path[2] == L'?') && separator(3)) {
+    if (path.size() >= 4 && isSeparator(path[0]) && isSeparator(path[1]) && (path[2] == L'.' || path[2] == L'?') &&
+        isSeparator(path[3])) {
         // \\?\ names a file by a drive ("\\?\C:\...") or a share ("\\?\UNC\..."),
         // anything else there and all of \\.\ are devices.
         if (path[2] == L'.')
@@ -277,7 +277,7 @@ bool isDeviceName(const std::wstring &path)
     // The last part, without the separators after it ("nul\"), a drive
     // ("C:nul"), a stream or device colon ("COM1:") and the extension.
     std::size_t end = path.size();
-    while (end > 0 && separator(end - 1))
+    while (end > 0 && isSeparator(path[end - 1]))
         --end;
     std::size_t start = end == 0 ? std::wstring::npos : path.find_last_of(L"\\/", end - 1);
     start = start == std::wstring::npos ? 0 : start + 1;

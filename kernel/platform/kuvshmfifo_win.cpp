@@ -7,6 +7,7 @@
 
 #include "kernel/messaging/kuvshmfifo_p.h"
 
+#include "kernel/platform/kuvfileio.h"
 #include "kernel/platform/kuvfolders.h"
 #include "kernel/platform/kuvwin_p.h"
 
@@ -229,7 +230,7 @@ KuvFifoClaimTry kuvFifoTryClaim(const char *path, const CkuvFifoDeadline &deadli
 {
     // Not inherited: a program started meanwhile would keep a file its
     // owner deleted from being made again.
-    *fd = kuvWinOpen(path, O_RDWR | O_CREAT | _O_NOINHERIT, 0664);
+    *fd = kuv_open(path, O_RDWR | O_CREAT, 0664);
     if (*fd == -1) {
         // Deleted by an owner letting go, and not yet closed.
         if (errno == EACCES && !deadline.passed())

@@ -300,6 +300,8 @@ public:
     // A value in quotes without references that ends inside that text: read
     // into out at once.
     bool quickValue(CkuvString &out);
+    // The text of a comment or an instruction up to its closing pair.
+    bool textBefore(char16_t first, char16_t second);
     Place here();     // where the current character stands
     Place afterLoc(); // right behind the last character read
     Place endLoc() { return Place{base + static_cast<long long>(buf.size()), Loc()}; }

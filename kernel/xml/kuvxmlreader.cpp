@@ -673,6 +673,30 @@ Step CkuvXmlSimpleReaderPrivate::miscFn(Frame &f)
 
 // ---------------------------------------------------------------- names and keywords
 
+static bool sameText(const CkuvString &a, const std::u16string &b)
+{
+    return size_t(a.size()) == b.size() && std::memcmp(a.unicode(), b.data(), b.size() * 2) == 0;
+}
+
+// Takes the text at hand into the string buffer up to the first `first`
+// that `second` follows, or that ends the text at hand (what follows it is
+// not known yet), and reads that `first`: true when it stopped there.
+bool CkuvXmlSimpleReaderPrivate::textBefore(char16_t first, char16_t second)
+{
+    const char16_t *s;
+    size_t p, n;
+    source(s, p, n);
+    size_t k = p;
+    while (k < n && (s[k] != first || (k + 1 < n && s[k + 1] != second)))
+        ++k;
+    strBuf.append(s + p, k - p);
+    consume(k - p);
+    if (k == n)
+        return false;
+    advance();
+    return true;
+}
+
 const CkuvString &CkuvXmlSimpleReaderPrivate::intern(const std::u16string &s)
 {
     static const CkuvString empty("");
@@ -682,7 +706,7 @@ const CkuvString &CkuvXmlSimpleReaderPrivate::intern(const std::u16string &s)
     const char16_t *p = s.data();
     unsigned h = unsigned(len) * 31u + p[0] * 7u + p[len - 1] * 3u + p[len / 2];
     CkuvString &slot = nameCache[h & 255u];
-    if (size_t(slot.size()) == len && std::memcmp(slot.unicode(), p, len * 2) == 0)
+    if (sameText(slot, s))
         return slot;
     slot = kuvXmlText(s);
     return slot;
@@ -776,22 +800,11 @@ Step CkuvXmlSimpleReaderPrivate::commentFn(Frame &f)
             if (++f.state == 2)
                 strBuf.clear();
             break;
-        case 2: {
+        case 2:
             // A dash that another character follows is text.
-            const char16_t *s;
-            size_t p, n;
-            source(s, p, n);
-            size_t k = p;
-            while (k < n && (s[k] != '-' || (k + 1 < n && s[k + 1] != '-')))
-                ++k;
-            strBuf.append(s + p, k - p);
-            consume(k - p);
-            if (k < n) {
-                advance();
+            if (textBefore(u'-', u'-'))
                 f.state = 3;
-            }
             break;
-        }
         case 3: // a dash in the text
             if (ch != '-') {
                 strBuf += u'-';
@@ -870,22 +883,11 @@ Step CkuvXmlSimpleReaderPrivate::piFn(Frame &f)
                 return needMore();
             f.state = Data;
             break;
-        case Data: {
+        case Data:
             // A '?' that a character other than '>' follows is data.
-            const char16_t *s;
-            size_t p, n;
-            source(s, p, n);
-            size_t k = p;
-            while (k < n && (s[k] != '?' || (k + 1 < n && s[k + 1] != '>')))
-                ++k;
-            strBuf.append(s + p, k - p);
-            consume(k - p);
-            if (k < n) {
-                advance();
+            if (textBefore(u'?', u'>'))
                 f.state = Question;
-            }
             break;
-        }
         case Question:
             if (ch == '>') {
                 advance();
@@ -1149,8 +1151,6 @@ Step CkuvXmlSimpleReaderPrivate::charReference(int context)
 {
     if (context != 0)
         return appendCodePoint(strBuf, refCode) ? SDone : failHere(XMLERR_ERRORPARSINGREFERENCE);
-    if (!runFlag)
-        run.clear();
     std::u16string units;
     if (!appendCodePoint(units, refCode))
         return failHere(XMLERR_ERRORPARSINGREFERENCE);
@@ -1216,8 +1216,6 @@ Step CkuvXmlSimpleReaderPrivate::processReference(int context)
         advance();
         return SDone;
     }
-    if (context == 0 && !runFlag)
-        run.clear();
     if (const char16_t ch = predefined(refBuf)) {
         if (context == 0) {
             run.append(CkuvChar(kuint16(ch)));
@@ -1430,8 +1428,6 @@ Step CkuvXmlSimpleReaderPrivate::startTagEnd(bool empty, const Place &at, size_t
             ok = ok && qualifiedNameOk(a.qname);
         if (!ok)
             return fail(XMLERR_ERRORPARSINGELEMENT, tagLoc);
-    }
-    if (useNamespaces) {
         bool declares = false;
         for (const CkuvXmlAttributes::Attribute &a : list)
             declares = declares || isDeclaration(a.qname);
@@ -1620,7 +1616,6 @@ Step CkuvXmlSimpleReaderPrivate::elementFn(Frame &f)
                 a.value = std::move(attrValue);
             else
                 a.value = kuvXmlText(strBuf);
-            attrQuick = false;
             ++f.b;
             f.state = Between;
             break;
@@ -1645,8 +1640,7 @@ Step CkuvXmlSimpleReaderPrivate::elementFn(Frame &f)
         case EndNamed: {
             if (!peek(ch))
                 return needMore();
-            if (tags.empty() || size_t(tags.back().size()) != nameBuf.size()
-                || std::memcmp(tags.back().unicode(), nameBuf.data(), nameBuf.size() * 2) != 0)
+            if (tags.empty() || !sameText(tags.back(), nameBuf))
                 return failHere(XMLERR_TAGMISMATCH);
             const CkuvString name = std::move(tags.back());
             tags.pop_back();
@@ -1707,10 +1701,7 @@ Step CkuvXmlSimpleReaderPrivate::contentFn(Frame &f)
                 f.b = 0;
                 return call(f, Item, FReference, 0);
             }
-            if (!runFlag) {
-                run.clear();
-                runFlag = true;
-            }
+            runFlag = true;
             const char16_t *s;
             size_t p, n;
             source(s, p, n);

@@ -1286,7 +1286,7 @@ KUV::ItemFlags CkuvCommonItemModel::flags(const CkuvModelIndex &index) const
     if (!index.isValid() || index.model() != this)
         return KUV::ItemFlags(KUV::ItemIsDropEnabled);
     const CkuvCommonItem *item = d_func()->existingItem(index);
-    return KUV::ItemFlags(KUV::ItemFlag(item ? item->flags() : 47));
+    return item ? item->flags() : KUV::ItemFlags(CkuvFlag(47));
 }
 
 bool CkuvCommonItemModel::insertRows(int row, int count, const CkuvModelIndex &parent)

@@ -28,6 +28,20 @@ namespace {
 const int CellAlternateFeature = 2;
 const int LayoutRightToLeft = 1;
 
+// The visual sections a header shows between the pixels from and to, in
+// order: an end off the sections is the first or the last one.
+void visualSpan(const CkuvHeaderView *header, int from, int to, bool reversed, int *first, int *last)
+{
+    *first = header->visualIndexAt(from);
+    *last = header->visualIndexAt(to);
+    if (reversed)
+        std::swap(*first, *last);
+    if (*first == -1)
+        *first = 0;
+    if (*last == -1)
+        *last = header->count() - 1;
+}
+
 // The square where the two headers meet, painted as one header section; a
 // click selects everything.
 class CkuvTableCornerButton : public CkuvAbstractButton {
@@ -1109,14 +1123,8 @@ void CkuvTableView::paintEvent(CkuvPaintEvent *e)
         if (!d->spans.empty())
             spanSet = d->drawAndClipSpans(rect, &painter, option);
 
-        int firstColumn = hh->visualIndexAt(rect.left());
-        int lastColumn = hh->visualIndexAt(rect.right());
-        if (rightToLeft)
-            std::swap(firstColumn, lastColumn);
-        if (firstColumn == -1)
-            firstColumn = 0;
-        if (lastColumn == -1)
-            lastColumn = hh->count() - 1;
+        int firstColumn = 0, lastColumn = 0;
+        visualSpan(hh, rect.left(), rect.right(), rightToLeft, &firstColumn, &lastColumn);
         int bottom = vh->visualIndexAt(rect.bottom());
         if (bottom == -1)
             bottom = vh->count() - 1;
@@ -1598,13 +1606,8 @@ void CkuvTableViewPrivate::trimHiddenSelections(CkuvItemSelectionRange *range) c
 // hidden ones left out.
 static std::vector<int> shownSections(const CkuvHeaderView *header, int extent, bool reversed)
 {
-    int first = header->visualIndexAt(0), last = header->visualIndexAt(extent - 1);
-    if (reversed)
-        std::swap(first, last);
-    if (first == -1)
-        first = 0;
-    if (last == -1)
-        last = header->count() - 1;
+    int first = 0, last = 0;
+    visualSpan(header, 0, extent - 1, reversed, &first, &last);
     std::vector<int> out;
     for (int v = first; v <= last; ++v) {
         const int logical = header->logicalIndex(v);

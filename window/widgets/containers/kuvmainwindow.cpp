@@ -99,9 +99,8 @@ void CkuvMainWindow::addDockWidget(KUV::DockWidgetArea area, CkuvDockWidget *doc
     // A value naming several areas lands in the left one (the layout reads
     // it so), which the dock must allow too. The window itself, or one of
     // its ancestors, is never taken in.
-    const bool single = area == KUV::LeftDockWidgetArea || area == KUV::RightDockWidgetArea ||
-                        area == KUV::TopDockWidgetArea || area == KUV::BottomDockWidgetArea;
-    if (!dock || !dock->isAreaAllowed(area) || (!single && !dock->isAreaAllowed(KUV::LeftDockWidgetArea)) ||
+    const KUV::DockWidgetArea landing = CkuvMainWindowLayout::areaOf(CkuvMainWindowLayout::positionOf(area));
+    if (!dock || !dock->isAreaAllowed(area) || !dock->isAreaAllowed(landing) ||
         static_cast<CkuvWidget *>(dock) == this || dock->isAncestorOf(this)) {
         std::printf("CkuvMainWindow::addDockWidget: specified 'area' is not an allowed area \n");
         std::fflush(stdout);

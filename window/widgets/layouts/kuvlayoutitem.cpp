@@ -46,12 +46,22 @@ CkuvSize CkuvSpacerItem::maximumSize() const
                     (m_policy.verticalPolicy() & CkuvSizePolicy::GrowFlag) ? KuvLayoutMax : m_height);
 }
 
-CkuvFlags<KUV::Orientation> CkuvSpacerItem::expandingDirections() const
+namespace {
+
+// The directions in which a policy asks for all the space it can get.
+CkuvFlags<KUV::Orientation> expandingOf(const CkuvSizePolicy &policy)
 {
-    return CkuvFlags<KUV::Orientation>(
-        CkuvFlag(((m_policy.horizontalPolicy() & CkuvSizePolicy::ExpandFlag) ? KUV::Horizontal : 0) |
-                 ((m_policy.verticalPolicy() & CkuvSizePolicy::ExpandFlag) ? KUV::Vertical : 0)));
+    CkuvFlags<KUV::Orientation> e;
+    if (policy.horizontalPolicy() & CkuvSizePolicy::ExpandFlag)
+        e |= KUV::Horizontal;
+    if (policy.verticalPolicy() & CkuvSizePolicy::ExpandFlag)
+        e |= KUV::Vertical;
+    return e;
 }
+
+} // namespace
+
+CkuvFlags<KUV::Orientation> CkuvSpacerItem::expandingDirections() const { return expandingOf(m_policy); }
 
 int kuvAlignedStart(int start, int space, int length, bool toEnd, bool toStart)
 {
@@ -97,8 +107,7 @@ CkuvFlags<KUV::Orientation> CkuvWidgetItem::expandingDirections() const
     if (isEmpty())
         return CkuvFlags<KUV::Orientation>();
     const CkuvSizePolicy policy = m_widget->sizePolicy();
-    int e = ((policy.horizontalPolicy() & CkuvSizePolicy::ExpandFlag) ? KUV::Horizontal : 0) |
-            ((policy.verticalPolicy() & CkuvSizePolicy::ExpandFlag) ? KUV::Vertical : 0);
+    CkuvFlags<KUV::Orientation> e = expandingOf(policy);
     if (CkuvLayout *l = m_widget->layout()) {
         const int le = l->expandingDirections();
         if ((policy.horizontalPolicy() & CkuvSizePolicy::GrowFlag) && (le & KUV::Horizontal))
@@ -110,7 +119,7 @@ CkuvFlags<KUV::Orientation> CkuvWidgetItem::expandingDirections() const
         e &= ~KUV::Horizontal;
     if (alignment() & KUV::AlignVertical_Mask)
         e &= ~KUV::Vertical;
-    return CkuvFlags<KUV::Orientation>(CkuvFlag(e));
+    return e;
 }
 
 bool CkuvWidgetItem::hasHeightForWidth() const
